@@ -1,0 +1,77 @@
+#pragma once
+// The one seam between the game and the machine: display, presentation,
+// clock, input, joystick, audio and the data folder. Two implementations:
+// SDL2 for the game and a headless one for the runner.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/picture.h"
+
+namespace zo {
+
+struct DisplayRequest {
+  int width = 320;   // display pixels
+  int height = 240;
+  int depth = 16;    // 0: window; otherwise full screen
+  int rate = 60;
+};
+
+enum class EventType { KeyDown, KeyUp, FocusLost, FocusGained, CloseRequest };
+
+struct InputEvent {
+  EventType type = EventType::KeyDown;
+  int key = 0;          // scancode, for KeyDown and KeyUp
+  bool repeat = false;  // auto-repeat key-down
+};
+
+// One read of the first joystick. Axes are already scaled to -1 .. +1 by the
+// rule (raw - minimum) * 2 / maximum - 1 (no dead zone for a plain joystick).
+struct JoystickReading {
+  float x = 0.0f;
+  float y = 0.0f;
+  std::uint32_t buttons = 0;  // bit b set: button b held
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Display. OpenDisplay closes any open display first. The game always
+  // draws into a Picture of the display's size and shows it with Show.
+  virtual void OpenDisplay(const DisplayRequest& request) = 0;
+  virtual void CloseDisplay() = 0;
+  // Shows the picture; waitForVerticalBlank asks for a vsynced present.
+  virtual void Show(const Picture& picture, bool waitForVerticalBlank) = 0;
+  // Whether presents can wait for a real vertical blank (the probe runs only then).
+  virtual bool HasVerticalBlank() const = 0;
+  virtual void HideMousePointer() = 0;
+
+  // Clock, in milliseconds since start-up; Sleep waits at least ms.
+  virtual std::uint64_t Ticks() = 0;
+  virtual void Sleep(std::uint32_t ms) = 0;
+
+  // Window-system messages pending since the last call, in order.
+  virtual void TakeEvents(std::vector<InputEvent>& out) = 0;
+
+  // Joysticks are enumerated once; the first one that answers is used.
+  virtual void EnumerateJoysticks() = 0;
+  // Reads the joystick; false when there is none or the read failed.
+  virtual bool ReadJoystick(JoystickReading& out) = 0;
+
+  // Audio. Every call succeeds, silently, without a sound device.
+  // LoadSound returns a handle for PlaySound.
+  virtual int LoadSound(std::string_view name, std::span<const std::uint8_t> wav, bool loop) = 0;
+  // channel -1: a free channel. Returns the channel used, or -1 if none.
+  virtual int PlaySound(int sound, int channel) = 0;
+  // Reserves a channel that free-channel plays never pick, and returns it.
+  virtual int ReserveChannel() = 0;
+  virtual void StopChannel(int channel) = 0;
+
+  // The folder that holds zo.cfg, zo.dat and the screenshots (no trailing slash).
+  virtual std::string DataFolder() = 0;
+};
+
+}  // namespace zo
