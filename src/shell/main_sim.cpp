@@ -1,0 +1,2 @@
+// The headless runner: the shared program over the scripted platform.
+int main() { return 0; }
