@@ -1,0 +1,113 @@
+#include "platform/sdl_display.h"
+
+#include <cstring>
+
+namespace zo {
+namespace {
+
+constexpr const char* kWindowTitle = "ZENTHOPULAS";
+constexpr int kWindowOffset = 32;  // drawing area's distance from the desktop's corner
+
+SDL_Window* CreateWindow(const DisplayRequest& request) {
+  if (request.depth == 0) {
+    return SDL_CreateWindow(kWindowTitle, kWindowOffset, kWindowOffset, request.width,
+                            request.height, SDL_WINDOW_SHOWN);
+  }
+  // No mode switch: the desktop keeps its mode and the picture is scaled up.
+  return SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                          request.width, request.height,
+                          SDL_WINDOW_SHOWN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+SDL_Renderer* CreateRenderer(SDL_Window* window) {
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer == nullptr) {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  return renderer;
+}
+
+bool IsAccelerated(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  return (info.flags & SDL_RENDERER_ACCELERATED) != 0 && std::strcmp(info.name, "software") != 0;
+}
+
+void CentreMousePointer(SDL_Window* window) {
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) == 0) {
+    SDL_WarpMouseGlobal(bounds.x + bounds.w / 2, bounds.y + bounds.h / 2);
+  }
+}
+
+bool MakeTexture(SdlDisplay& display, int width, int height) {
+  DropSdlTexture(display);
+  display.texture = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (display.texture == nullptr) return false;
+  // The picture is opaque whatever its alpha bytes say, and sampled nearest.
+  SDL_SetTextureBlendMode(display.texture, SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(display.texture, SDL_ScaleModeNearest);
+  display.textureWidth = width;
+  display.textureHeight = height;
+  // In a window this is one to one; full screen it is the largest whole
+  // enlargement that fits the renderer's output, centred with black around.
+  SDL_RenderSetLogicalSize(display.renderer, width, height);
+  SDL_RenderSetIntegerScale(display.renderer, SDL_TRUE);
+  return true;
+}
+
+}  // namespace
+
+void OpenSdlDisplay(SdlDisplay& display, const DisplayRequest& request) {
+  CloseSdlDisplay(display);
+  if (request.width <= 0 || request.height <= 0) return;
+  display.window = CreateWindow(request);
+  if (display.window == nullptr) return;
+  display.renderer = CreateRenderer(display.window);
+  if (display.renderer == nullptr) {
+    CloseSdlDisplay(display);
+    return;
+  }
+  display.accelerated = IsAccelerated(display.renderer);
+  MakeTexture(display, request.width, request.height);
+  SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(display.renderer);
+  SDL_RenderPresent(display.renderer);
+  if (request.depth != 0) CentreMousePointer(display.window);
+}
+
+void CloseSdlDisplay(SdlDisplay& display) {
+  DropSdlTexture(display);
+  if (display.renderer != nullptr) SDL_DestroyRenderer(display.renderer);
+  if (display.window != nullptr) SDL_DestroyWindow(display.window);
+  display = SdlDisplay{};
+}
+
+void DropSdlTexture(SdlDisplay& display) {
+  if (display.texture != nullptr) SDL_DestroyTexture(display.texture);
+  display.texture = nullptr;
+  display.textureWidth = 0;
+  display.textureHeight = 0;
+}
+
+void ShowOnSdlDisplay(SdlDisplay& display, const Picture& picture, bool waitForVerticalBlank) {
+  if (display.renderer == nullptr || picture.width <= 0 || picture.height <= 0) return;
+  if (picture.pixels.size() < static_cast<std::size_t>(picture.width) * picture.height) return;
+  if (display.texture == nullptr || display.textureWidth != picture.width ||
+      display.textureHeight != picture.height) {
+    if (!MakeTexture(display, picture.width, picture.height)) return;
+  }
+  if (waitForVerticalBlank != display.vsync) {
+    SDL_RenderSetVSync(display.renderer, waitForVerticalBlank ? 1 : 0);
+    display.vsync = waitForVerticalBlank;
+  }
+  SDL_UpdateTexture(display.texture, nullptr, picture.pixels.data(),
+                    picture.width * static_cast<int>(sizeof(std::uint32_t)));
+  SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(display.renderer);
+  SDL_RenderCopy(display.renderer, display.texture, nullptr, nullptr);
+  SDL_RenderPresent(display.renderer);
+}
+
+}  // namespace zo
