@@ -1,0 +1,25 @@
+#pragma once
+// Presentation and pacing: 60 frames a second in a 16, 17, 17 millisecond
+// pattern, late frames not made up, or the vertical blank when the probe
+// finds one.
+#include <cstdint>
+
+namespace zo {
+
+struct Program;
+
+struct Pacing {
+  std::int64_t period = 16;
+  std::int64_t remainder = 40;
+  std::int64_t accumulator = 0;
+  std::int64_t deadline = 0;
+  bool softwareTiming = true;
+};
+
+// On every opening of the display: reset, and in full screen run the
+// vertical-blank probe.
+void StartPacing(Program& program);
+// Shows the frame and paces the loop.
+void PresentFrame(Program& program);
+
+}  // namespace zo

@@ -1,0 +1,76 @@
+#pragma once
+// Everything the main loop owns for the whole run: settings, scores, the
+// display record, the drawing canvas, the assets, the three lists, the game
+// variables and the screens' own state.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "assets/assets.h"
+#include "display/render.h"
+#include "display/screen.h"
+#include "frontend/front_state.h"
+#include "game/game_state.h"
+#include "game/records.h"
+#include "shell/input.h"
+#include "shell/pacing.h"
+#include "shell/random.h"
+#include "shell/record_list.h"
+
+namespace zo {
+
+class Platform;
+
+enum class ScreenId { Title, Options, Game, GameOver };
+
+struct Program {
+  explicit Program(Platform& p) : platform(p) {}
+
+  Platform& platform;
+
+  RecordList<Invader> invaders;
+  RecordList<Shield> shields;
+  RecordList<InvaderShot> invaderShots;
+  Screen screen;
+  std::int32_t style = 1;
+  std::int32_t backdrop = 1;
+  std::int32_t colourMode = 1;
+  std::int32_t bunkerCount = 4;
+  float drawAlpha = 0.8f;
+  std::int32_t score = 0;
+  std::int32_t hiScore = 1000;
+  std::int32_t menuSelection = 1;
+  std::int32_t lastJoyY = 0;
+
+  GameState game;
+  TitleState title;
+  DemoState demo;
+  Random rng;
+
+  AssetRegistry registry;
+  Assets assets;
+  Canvas canvas;
+  Pacing pacing;
+  Keyboard keyboard;
+  Joystick joystick;
+  std::string folder;  // where zo.cfg, zo.dat and the screenshots live
+  ScreenId current = ScreenId::Title;
+
+  // Called after every present (the runner's trace and pictures).
+  std::function<void(Program&)> afterPresent;
+};
+
+// Ends the program with an exit status; caught by RunProgram.
+struct ProgramEnd {
+  int status = 0;
+};
+
+// "End at once": leaves the program with status 0.
+[[noreturn]] void EndAtOnce();
+// A file error: the message on standard error without a line end, status 255.
+[[noreturn]] void EndWithFileError(const char* message);
+
+// Start-up, then the screen loop; returns the exit status.
+int RunProgram(Program& program);
+
+}  // namespace zo
