@@ -1,6 +1,7 @@
 // The random generator, the text conversions and the record lists.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "shell/random.h"
@@ -67,7 +68,7 @@ TEST(Text, RealReadingAndWriting) {
   EXPECT_EQ(RealText(1.0f), "1.00000000");
   EXPECT_EQ(RealText(2.5f), "2.50000000");
   EXPECT_EQ(RealText(3.2f), "3.20000005");
-  EXPECT_EQ(RealText(0.00001f), "1.00000003e-05");
+  EXPECT_EQ(RealText(0.00001f), "9.99999975e-06");
   EXPECT_EQ(IntegerText(-42), "-42");
 }
 
@@ -87,7 +88,8 @@ TEST(Text, PadZerosAndTruncation) {
 TEST(RecordList, RemovalDuringAVisitNeverDisturbsIt) {
   RecordList<int> list;
   std::vector<int*> refs;
-  for (int i = 0; i < 6; ++i) refs.push_back(&list.Append(i));
+  for (int i = 0; i < 6; ++i) list.Append(i);
+  list.ForEach([&](int& value) { refs.push_back(&value); });
   std::vector<int> seen;
   list.ForEach([&](int& value) {
     seen.push_back(value);
