@@ -14,9 +14,31 @@ SDL_Window* CreateWindow(const DisplayRequest& request) {
                             request.height, SDL_WINDOW_SHOWN);
   }
   // No mode switch: the desktop keeps its mode and the picture is scaled up.
-  return SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                          request.width, request.height,
-                          SDL_WINDOW_SHOWN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // The window is made the desktop's size from the start, so that it covers
+  // the screen even where no window manager acts on the full-screen request.
+  SDL_Rect bounds{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, request.width, request.height};
+  SDL_GetDisplayBounds(0, &bounds);
+  return SDL_CreateWindow(kWindowTitle, bounds.x, bounds.y, bounds.w, bounds.h,
+                          SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// Window managers place the frame, not the drawing area, at the asked
+// position. Once the frame's size is known (shortly after the window is
+// shown), move the window so that its drawing area is where it belongs.
+void PlaceDrawingArea(SDL_Window* window) {
+  constexpr int kTries = 20;
+  constexpr std::uint32_t kTryMs = 5;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    SDL_PumpEvents();
+    int top = 0;
+    int left = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) != 0) return;
+    if (top != 0 || left != 0) {
+      SDL_SetWindowPosition(window, kWindowOffset, kWindowOffset);
+      return;
+    }
+    SDL_Delay(kTryMs);
+  }
 }
 
 SDL_Renderer* CreateRenderer(SDL_Window* window) {
@@ -74,7 +96,11 @@ void OpenSdlDisplay(SdlDisplay& display, const DisplayRequest& request) {
   SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
   SDL_RenderClear(display.renderer);
   SDL_RenderPresent(display.renderer);
-  if (request.depth != 0) CentreMousePointer(display.window);
+  if (request.depth == 0) {
+    PlaceDrawingArea(display.window);
+  } else {
+    CentreMousePointer(display.window);
+  }
 }
 
 void CloseSdlDisplay(SdlDisplay& display) {
