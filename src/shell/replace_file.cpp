@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -11,6 +12,14 @@
 namespace zo {
 
 namespace {
+
+// An existing file must accept writing; a missing one is fine.
+bool ExistingFileWritable(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (descriptor < 0) return errno == ENOENT;
+  ::close(descriptor);
+  return true;
+}
 
 // The mode a new file would get: the old file's, or 0666 less the umask.
 mode_t ModeFor(const std::string& path) {
@@ -21,25 +30,32 @@ mode_t ModeFor(const std::string& path) {
   return 0666 & ~mask;
 }
 
-}  // namespace
-
-bool BeginReplace(const std::string& path, PendingFile& pending) {
-  pending = PendingFile{};
+bool OpenTemporary(const std::string& path, PendingFile& pending) {
   std::vector<char> name(path.begin(), path.end());
   const char suffix[] = ".tmp-XXXXXX";
   name.insert(name.end(), suffix, suffix + sizeof suffix);  // with the closing zero
-  const int descriptor = ::mkstemp(name.data());
+  const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
   if (descriptor < 0) return false;
-  pending.temporaryPath = name.data();
-  pending.path = path;
   ::fchmod(descriptor, ModeFor(path));
   pending.stream = ::fdopen(descriptor, "wb");
   if (!pending.stream) {
     ::close(descriptor);
-    ::unlink(pending.temporaryPath.c_str());
+    ::unlink(name.data());
     return false;
   }
+  pending.temporaryPath = name.data();
   return true;
+}
+
+}  // namespace
+
+bool BeginReplace(const std::string& path, PendingFile& pending) {
+  pending = PendingFile{};
+  pending.path = path;
+  if (!ExistingFileWritable(path)) return false;
+  if (OpenTemporary(path, pending)) return true;
+  pending.stream = std::fopen(path.c_str(), "wb");
+  return pending.stream != nullptr;
 }
 
 bool FinishReplace(PendingFile& pending) {
@@ -48,8 +64,8 @@ bool FinishReplace(PendingFile& pending) {
   written = written && ::fsync(::fileno(pending.stream)) == 0;
   written = std::fclose(pending.stream) == 0 && written;
   pending.stream = nullptr;
-  const std::string temporary = std::move(pending.temporaryPath);
-  pending.temporaryPath.clear();
+  const std::string temporary = std::exchange(pending.temporaryPath, {});
+  if (temporary.empty()) return written;
   if (written && ::rename(temporary.c_str(), pending.path.c_str()) == 0) return true;
   ::unlink(temporary.c_str());
   return false;
@@ -58,17 +74,18 @@ bool FinishReplace(PendingFile& pending) {
 void AbandonReplace(PendingFile& pending) {
   if (pending.stream) std::fclose(pending.stream);
   pending.stream = nullptr;
-  if (!pending.temporaryPath.empty()) ::unlink(pending.temporaryPath.c_str());
+  const std::string temporary = std::exchange(pending.temporaryPath, {});
+  if (!temporary.empty()) ::unlink(temporary.c_str());
 }
 
-bool ReplaceFileWith(const std::string& path, const std::string& bytes) {
+SaveResult SaveFile(const std::string& path, const std::string& bytes) {
   PendingFile pending;
-  if (!BeginReplace(path, pending)) return false;
+  if (!BeginReplace(path, pending)) return SaveResult::CannotOpen;
   if (std::fwrite(bytes.data(), 1, bytes.size(), pending.stream) != bytes.size()) {
     AbandonReplace(pending);
-    return false;
+    return SaveResult::WriteFailed;
   }
-  return FinishReplace(pending);
+  return FinishReplace(pending) ? SaveResult::Saved : SaveResult::WriteFailed;
 }
 
 }  // namespace zo

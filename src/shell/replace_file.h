@@ -1,29 +1,39 @@
 #pragma once
 // Replacing a file whole or not at all: the new bytes go to a temporary file
 // in the same folder, which is flushed to disk and then renamed over the old
-// file. A crash, a kill or a full disk part way leaves the old file as it was.
+// file, so a crash, a kill or a full disk part way leaves the old file whole.
+// A file that exists but cannot be opened for writing (read-only) is never
+// replaced: a rename alone would get past its protection.
 #include <cstdio>
 #include <string>
 
 namespace zo {
 
 struct PendingFile {
-  std::FILE* stream = nullptr;  // the temporary, open for writing
-  std::string temporaryPath;
-  std::string path;             // the file it will replace
+  std::FILE* stream = nullptr;  // open for writing
+  std::string temporaryPath;    // empty when writing `path` in place
+  std::string path;
 };
 
-// Creates the temporary beside `path`. False (nothing created) when the
-// folder cannot take a new file.
+// Opens the new version of `path`. When the folder takes no new file but
+// `path` itself can be written, `path` is emptied and written in place.
+// False, with nothing changed, when `path` exists and cannot be opened for
+// writing, or when it can be neither replaced nor created.
 bool BeginReplace(const std::string& path, PendingFile& pending);
-// Flushes, syncs and closes the temporary, then renames it over `path`.
-// On any failure the temporary is removed, `path` is untouched, and the
-// result is false.
+// Flushes, syncs and closes the stream, then renames the temporary over
+// `path`. False when any of that failed; the temporary is then removed and
+// `path` is as it was.
 bool FinishReplace(PendingFile& pending);
-// Closes and removes the temporary; `path` is untouched.
+// Closes the stream and removes the temporary; `path` is as it was.
 void AbandonReplace(PendingFile& pending);
 
-// The whole of `bytes` as the new content of `path`, the same way.
-bool ReplaceFileWith(const std::string& path, const std::string& bytes);
+enum class SaveResult {
+  Saved,
+  WriteFailed,  // opened, but the bytes did not all reach the disk; the old file is kept
+  CannotOpen,   // the file could not be opened for writing or created; nothing changed
+};
+
+// The whole of `bytes` as the new content of `path`, as above.
+SaveResult SaveFile(const std::string& path, const std::string& bytes);
 
 }  // namespace zo

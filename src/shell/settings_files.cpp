@@ -1,82 +1,110 @@
-// Minimal first version: plain reads and writes.
 #include "shell/settings_files.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "shell/program.h"
+#include "shell/replace_file.h"
 #include "shell/text.h"
 
 namespace zo {
 
 namespace {
 
+constexpr const char* kSettingsName = "zo.cfg";
+constexpr const char* kHiScoreName = "zo.dat";
+constexpr const char* kSettingsError = "Cannot write configuration file";
+constexpr const char* kHiScoreError = "Cannot write score file";
+
 std::string PathOf(const Program& program, const char* name) { return program.folder + "/" + name; }
 
-bool ReadLine(std::FILE* file, std::string& line) {
-  line.clear();
-  int c;
-  while ((c = std::fgetc(file)) != EOF && c != '\n' && c != 0) {
-    if (c != '\r') line.push_back(static_cast<char>(c));
+std::string ReadAll(std::FILE* file) {
+  std::string bytes;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  return bytes;
+}
+
+// The first `count` lines: each runs up to a line feed, a zero byte or the
+// end; carriage returns are dropped wherever they stand; past the end every
+// line is empty.
+std::vector<std::string> SplitLines(const std::string& bytes, std::size_t count) {
+  std::vector<std::string> lines(count);
+  std::size_t at = 0;
+  for (std::string& line : lines) {
+    while (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\0') {
+      if (bytes[at] != '\r') line.push_back(bytes[at]);
+      ++at;
+    }
+    if (at < bytes.size()) ++at;  // the line feed or zero byte that ended it
   }
+  return lines;
+}
+
+// Opens an existing file for reading and writing (a read-only one fails, as
+// a missing one does) and returns its first `count` lines.
+bool ReadExisting(const std::string& path, std::size_t count, std::vector<std::string>& lines) {
+  std::FILE* file = std::fopen(path.c_str(), "r+b");
+  if (!file) return false;
+  lines = SplitLines(ReadAll(file), count);
+  std::fclose(file);
   return true;
 }
 
-void WriteLines(Program& program, const char* name, const char* message, const std::string& text) {
-  std::FILE* file = std::fopen(PathOf(program, name).c_str(), "wb");
-  if (!file) EndWithFileError(message);
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
+// A file that cannot be opened or created ends the program; a write that
+// fails after that keeps the old file and goes unreported, as the files'
+// contract has it.
+void Save(const std::string& path, const std::string& text, const char* message) {
+  if (SaveFile(path, text) == SaveResult::CannotOpen) EndWithFileError(message);
 }
 
+std::string Line(const std::string& text) { return text + "\r\n"; }
+
 std::string SettingsText(const Program& program) {
-  return IntegerText(program.screen.SDepth) + "\r\n" + RealText(program.screen.Scale) + "\r\n" +
-         IntegerText(program.style) + "\r\n" + IntegerText(program.backdrop) + "\r\n" +
-         IntegerText(program.colourMode) + "\r\n" + IntegerText(program.bunkerCount) + "\r\n";
+  return Line(IntegerText(program.screen.SDepth)) + Line(RealText(program.screen.Scale)) +
+         Line(IntegerText(program.style)) + Line(IntegerText(program.backdrop)) +
+         Line(IntegerText(program.colourMode)) + Line(IntegerText(program.bunkerCount));
 }
 
 }  // namespace
 
 void ReadOrCreateSettingsFile(Program& program) {
-  std::FILE* file = std::fopen(PathOf(program, "zo.cfg").c_str(), "r+b");
-  if (!file) {
-    WriteSettingsFile(program);
+  const std::string path = PathOf(program, kSettingsName);
+  std::vector<std::string> lines;
+  if (!ReadExisting(path, 6, lines)) {
+    // The current depth and scale, then the start values of the other four.
+    const std::string text = Line(IntegerText(program.screen.SDepth)) +
+                             Line(RealText(program.screen.Scale)) + Line("1") + Line("1") + Line("1") +
+                             Line("4");
+    Save(path, text, kSettingsError);
     return;
   }
-  std::string line;
-  ReadLine(file, line);
-  program.screen.SDepth = TruncateToInt(ReadRealText(line));
-  ReadLine(file, line);
-  program.screen.Scale = ReadRealText(line);
-  ReadLine(file, line);
-  program.style = ReadIntegerText(line);
-  ReadLine(file, line);
-  program.backdrop = ReadIntegerText(line);
-  ReadLine(file, line);
-  program.colourMode = ReadIntegerText(line);
-  ReadLine(file, line);
-  program.bunkerCount = ReadIntegerText(line);
-  std::fclose(file);
+  program.screen.SDepth = TruncateToInt(ReadRealText(lines[0]));
+  program.screen.Scale = ReadRealText(lines[1]);
+  program.style = ReadIntegerText(lines[2]);
+  program.backdrop = ReadIntegerText(lines[3]);
+  program.colourMode = ReadIntegerText(lines[4]);
+  program.bunkerCount = ReadIntegerText(lines[5]);
 }
 
 void ReadOrCreateHiScoreFile(Program& program) {
-  std::FILE* file = std::fopen(PathOf(program, "zo.dat").c_str(), "r+b");
-  if (!file) {
-    WriteLines(program, "zo.dat", "Cannot write score file", "1000\r\n");
+  const std::string path = PathOf(program, kHiScoreName);
+  std::vector<std::string> lines;
+  if (!ReadExisting(path, 1, lines)) {
+    Save(path, Line("1000"), kHiScoreError);
     return;
   }
-  std::string line;
-  ReadLine(file, line);
-  program.hiScore = ReadIntegerText(line);
-  std::fclose(file);
+  program.hiScore = ReadIntegerText(lines[0]);
 }
 
 void WriteSettingsFile(Program& program) {
-  WriteLines(program, "zo.cfg", "Cannot write configuration file", SettingsText(program));
+  Save(PathOf(program, kSettingsName), SettingsText(program), kSettingsError);
 }
 
 void WriteHiScoreFile(Program& program) {
-  WriteLines(program, "zo.dat", "Cannot write score file", IntegerText(program.hiScore) + "\r\n");
+  Save(PathOf(program, kHiScoreName), Line(IntegerText(program.hiScore)), kHiScoreError);
 }
 
 }  // namespace zo
