@@ -1,0 +1,26 @@
+#pragma once
+// The colours of play. In full colour mode (colourMode != 0) each kind of
+// object sets its colour just before it is drawn; in mono mode no colour is
+// ever set, so everything stays white.
+#include "display/render.h"
+#include "shell/program.h"
+
+namespace zo {
+
+struct PlayColour {
+  int red = 255;
+  int green = 255;
+  int blue = 255;
+};
+
+inline constexpr PlayColour kWhite{255, 255, 255};
+inline constexpr PlayColour kRed{255, 0, 0};          // mystery ship, bunker blocks
+inline constexpr PlayColour kGreen{0, 255, 0};        // 30-point invaders
+inline constexpr PlayColour kCyan{0, 255, 255};       // 20-point invaders; base, ground, shot, icons
+inline constexpr PlayColour kMagenta{255, 0, 255};    // 10-point invaders
+
+inline void UsePlayColour(Program& program, PlayColour colour) {
+  if (program.colourMode != 0) SetColour(program.canvas, colour.red, colour.green, colour.blue);
+}
+
+}  // namespace zo
