@@ -1,14 +1,81 @@
-// First version: background, score header and the menu texts.
 #include "frontend/title_screen.h"
 
 #include "display/render.h"
+#include "display/screenshot.h"
 #include "display/text_helpers.h"
+#include "frontend/menu_lines.h"
 #include "shell/input.h"
 #include "shell/pacing.h"
 #include "shell/program.h"
 #include "shell/settings_files.h"
 
 namespace zo {
+
+namespace {
+
+constexpr float kUnselectedAlpha = 0.1f;
+constexpr const char* kCreditLine = "(C) ZENTHOPULAS TEAM";
+
+struct TextAt {
+  const char* text;
+  float x;
+  float y;
+};
+
+constexpr TextAt kTitleTexts[] = {
+    {"PLAY", 140, 30},
+    {"ZENTH    OPULAS", 100, 50},
+    {"* SCORE ADVANCE TABLE *", 70, 70},
+    {"= ? MYSTERY", 130, 90},
+    {"= 30 POINTS", 130, 110},
+    {"= 20 POINTS", 130, 130},
+    {"= 10 POINTS", 130, 150},
+};
+
+constexpr TextAt kMenuLines[] = {
+    {"START GAME", 120, 170},
+    {"OPTIONS", 130, 185},
+    {"QUIT", 145, 200},
+};
+
+void DrawPulsingInvader(Program& program) {
+  Canvas& canvas = program.canvas;
+  SetAlpha(canvas, program.title.titlePulseAlpha);
+  SetColour(canvas, 255, 255, 255);
+  DrawImageSized(canvas, InvaderImage(program.assets, program.style, 4), 0, 80, 60, 160, 160);
+}
+
+void DrawScoreTable(Program& program) {
+  Canvas& canvas = program.canvas;
+  const bool colour = program.colourMode != 0;
+  struct Row {
+    const Image& image;
+    int red, green, blue;
+    float x, y;
+  };
+  const Row rows[] = {
+      {program.assets.images[kImgUfo], 255, 0, 0, 90, 90},
+      {InvaderImage(program.assets, program.style, 1), 0, 255, 0, 100, 110},
+      {InvaderImage(program.assets, program.style, 2), 0, 255, 255, 100, 130},
+      {InvaderImage(program.assets, program.style, 4), 255, 0, 255, 100, 150},
+  };
+  for (const Row& row : rows) {
+    if (colour) SetColour(canvas, row.red, row.green, row.blue);
+    DrawImage(canvas, row.image, 0, row.x, row.y);
+  }
+  SetColour(canvas, 255, 255, 255);
+}
+
+void DrawMenu(Program& program) {
+  Canvas& canvas = program.canvas;
+  for (int line = 1; line <= 3; ++line) {
+    const TextAt& item = kMenuLines[line - 1];
+    SetAlpha(canvas, line == program.menuSelection ? program.drawAlpha : kUnselectedAlpha);
+    DrawText(canvas, item.text, item.x, item.y);
+  }
+}
+
+}  // namespace
 
 void EnterTitle(Program& program) {
   if (program.score > program.hiScore) {
@@ -20,17 +87,38 @@ void EnterTitle(Program& program) {
   FlushKeys(program);
 }
 
+void StepTitlePulse(TitleState& title, float drawAlpha) {
+  title.titlePulseAlpha = title.titlePulseAlpha + title.titlePulseStep;
+  if (title.titlePulseAlpha >= drawAlpha || title.titlePulseAlpha <= 0.0f) {
+    title.titlePulseStep = -title.titlePulseStep;
+  }
+}
+
+void DrawTitleFrame(Program& program) {
+  Canvas& canvas = program.canvas;
+  DrawBackground(program, true);
+  DrawPulsingInvader(program);
+  StepTitlePulse(program.title, program.drawAlpha);
+  DrawScoreHeader(program);
+  for (const TextAt& item : kTitleTexts) DrawText(canvas, item.text, item.x, item.y);
+  DrawScoreTable(program);
+  DrawMenu(program);
+  SetAlpha(canvas, program.drawAlpha);
+  DrawText(canvas, kCreditLine, 70, 225);
+}
+
 TitleChoice RunTitleScreen(Program& program) {
   program.current = ScreenId::Title;
   for (;;) {
-    DrawBackground(program, true);
-    DrawScoreHeader(program);
-    DrawText(program.canvas, "START GAME", 120, 170);
+    DrawTitleFrame(program);
     PresentFrame(program);
     const MenuMove move = MenuMovement(program);
-    if (move.next) program.menuSelection = program.menuSelection % 3 + 1;
-    if (move.previous) program.menuSelection = (program.menuSelection + 1) % 3 + 1;
+    if (move.next) program.menuSelection = NextTitleLine(program.menuSelection);
+    if (move.previous) program.menuSelection = PreviousTitleLine(program.menuSelection);
+    if (KeyPressCount(program, kKeyF10) > 0) Screenshot(program);
     if (Select(program)) {
+      // Every selection sets the demonstration back to its start; its
+      // animation timer runs on.
       program.demo = DemoState{.demoFrameTimer = program.demo.demoFrameTimer};
       if (program.menuSelection == 1) return TitleChoice::StartGame;
       if (program.menuSelection == 2) {
