@@ -1,0 +1,118 @@
+// Decoding of the embedded BMP pictures into frames of ARGB pixels with the
+// mask applied, and the per-row solid masks used by Collide.
+#include <SDL.h>
+
+#include <cstring>
+
+#include "platform/image.h"
+
+namespace zo {
+
+namespace {
+
+constexpr std::uint32_t kAlphaMask = 0xFF000000u;
+constexpr int kMaskWordBits = 64;
+
+struct Picture32 {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // rows top down, no padding
+};
+
+std::optional<Picture32> DecodeBmp(std::span<const std::uint8_t> bmp) {
+  if (bmp.empty()) return std::nullopt;
+  SDL_RWops* rw = SDL_RWFromConstMem(bmp.data(), static_cast<int>(bmp.size()));
+  if (!rw) return std::nullopt;
+  SDL_Surface* loaded = SDL_LoadBMP_RW(rw, 1);
+  if (!loaded) return std::nullopt;
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  if (!argb) return std::nullopt;
+
+  Picture32 picture;
+  picture.width = argb->w;
+  picture.height = argb->h;
+  picture.pixels.resize(static_cast<std::size_t>(argb->w) * static_cast<std::size_t>(argb->h));
+  SDL_LockSurface(argb);
+  const auto* source = static_cast<const std::uint8_t*>(argb->pixels);
+  for (int y = 0; y < argb->h; ++y) {
+    std::memcpy(picture.pixels.data() + static_cast<std::size_t>(y) * argb->w,
+                source + static_cast<std::size_t>(y) * argb->pitch,
+                static_cast<std::size_t>(argb->w) * sizeof(std::uint32_t));
+  }
+  SDL_UnlockSurface(argb);
+  SDL_FreeSurface(argb);
+  return picture;
+}
+
+// Masked: black becomes fully transparent, everything else fully opaque.
+// Unmasked: everything opaque.
+void ApplyMask(std::vector<std::uint32_t>& pixels, int flags) {
+  for (std::uint32_t& p : pixels) {
+    const std::uint32_t rgb = p & ~kAlphaMask;
+    p = ((flags & kLoadMasked) && rgb == 0) ? 0u : (rgb | kAlphaMask);
+  }
+}
+
+void BuildSolidRows(Image& image) {
+  image.solidRows.clear();
+  if (image.width > kMaskWordBits) return;
+  image.solidRows.reserve(static_cast<std::size_t>(image.frameCount) * image.height);
+  for (int f = 0; f < image.frameCount; ++f) {
+    const std::uint32_t* frame = image.Frame(f);
+    for (int y = 0; y < image.height; ++y) {
+      std::uint64_t bits = 0;
+      for (int x = 0; x < image.width; ++x) {
+        if ((frame[y * image.width + x] >> 24) >= 128) bits |= std::uint64_t{1} << x;
+      }
+      image.solidRows.push_back(bits);
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<Image> LoadStrip(std::span<const std::uint8_t> bmp, int cellWidth, int cellHeight,
+                               int firstCell, int cellCount, int flags) {
+  if (cellWidth <= 0 || cellHeight <= 0 || firstCell < 0 || cellCount <= 0) return std::nullopt;
+  std::optional<Picture32> picture = DecodeBmp(bmp);
+  if (!picture) return std::nullopt;
+  const int perRow = picture->width / cellWidth;
+  const int cells = perRow * (picture->height / cellHeight);
+  if (cells < firstCell + cellCount) return std::nullopt;
+
+  Image image;
+  image.width = cellWidth;
+  image.height = cellHeight;
+  image.frameCount = cellCount;
+  image.flags = flags;
+  image.pixels.reserve(static_cast<std::size_t>(cellWidth) * cellHeight * cellCount);
+  for (int k = 0; k < cellCount; ++k) {
+    const int cell = firstCell + k;
+    const int left = (cell % perRow) * cellWidth;
+    const int top = (cell / perRow) * cellHeight;
+    for (int y = 0; y < cellHeight; ++y) {
+      const std::uint32_t* row = picture->pixels.data() + static_cast<std::size_t>(top + y) * picture->width + left;
+      image.pixels.insert(image.pixels.end(), row, row + cellWidth);
+    }
+  }
+  ApplyMask(image.pixels, flags);
+  BuildSolidRows(image);
+  return image;
+}
+
+std::optional<Image> LoadImage(std::span<const std::uint8_t> bmp, int flags) {
+  std::optional<Picture32> picture = DecodeBmp(bmp);
+  if (!picture) return std::nullopt;
+  Image image;
+  image.width = picture->width;
+  image.height = picture->height;
+  image.frameCount = 1;
+  image.flags = flags;
+  image.pixels = std::move(picture->pixels);
+  ApplyMask(image.pixels, flags);
+  BuildSolidRows(image);
+  return image;
+}
+
+}  // namespace zo
