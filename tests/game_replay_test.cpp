@@ -1,0 +1,101 @@
+// Whole games from scripted input: the same input gives the same game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "game/game_loop.h"
+#include "game_fixture.h"
+#include "platform/keys.h"
+
+namespace zo::test {
+namespace {
+
+struct Hash {
+  std::uint64_t value = 1469598103934665603ull;
+  template <typename T>
+  void Add(const T& v) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&v);
+    for (std::size_t i = 0; i < sizeof(T); ++i) value = (value ^ bytes[i]) * 1099511628211ull;
+  }
+  void AddWord(std::uint32_t word) { value = (value ^ word) * 1099511628211ull; }
+};
+
+std::uint64_t StateHash(Program& p) {
+  Hash h;
+  const GameState& g = p.game;
+  h.Add(p.score);
+  h.Add(g.lives);
+  h.Add(g.deathTimer);
+  h.Add(g.baseX);
+  h.Add(g.playerShotY);
+  h.Add(g.ufoX);
+  h.Add(g.formationSpeed);
+  h.Add(g.marchTimer);
+  h.Add(p.rng.state);
+  p.invaders.ForEach([&](const Invader& i) {
+    h.Add(i.intInvaderX);
+    h.Add(i.intInvaderY);
+    h.Add(i.frame);
+    h.Add(i.dalpha);
+  });
+  p.invaderShots.ForEach([&](const InvaderShot& s) { h.Add(s.ShotY); });
+  h.Add(p.shields.Count());
+  for (const std::uint32_t px : p.canvas.picture.pixels) h.AddWord(px);
+  return h.value;
+}
+
+// Fire every 20 frames while sweeping the base from side to side.
+InputScript PlayerScript() {
+  InputScript script;
+  for (long long present = 0; present < 20000; present += 20) {
+    script.events.push_back({present, ScriptAction::KeyTap, kKeySpace, 0, 0.0f});
+  }
+  for (long long present = 10; present < 20000; present += 400) {
+    script.events.push_back({present, ScriptAction::KeyDown, kKeyRight, 0, 0.0f});
+    script.events.push_back({present + 200, ScriptAction::KeyUp, kKeyRight, 0, 0.0f});
+    script.events.push_back({present + 200, ScriptAction::KeyDown, kKeyLeft, 0, 0.0f});
+    script.events.push_back({present + 400, ScriptAction::KeyUp, kKeyLeft, 0, 0.0f});
+  }
+  std::stable_sort(script.events.begin(), script.events.end(),
+                   [](const ScriptEvent& a, const ScriptEvent& b) { return a.present < b.present; });
+  return script;
+}
+
+struct GameRun {
+  std::vector<std::uint64_t> hashes;
+  std::int32_t score = 0;
+  std::int32_t waves = 0;
+};
+
+GameRun PlayOneGame() {
+  HeadlessPlatform platform(".", PlayerScript());
+  Program program(platform);
+  RegisterEmbeddedFiles(program.registry);
+  LoadAssets(program.assets, program.registry, platform);
+  program.screen.SDepth = 0;
+  program.screen.Initialise(program);
+  SetBlendMode(program.canvas, BlendMode::Alpha);
+  SetAlpha(program.canvas, program.drawAlpha);
+  GameRun run;
+  program.afterPresent = [&](Program& p) { run.hashes.push_back(StateHash(p)); };
+  RunGame(program);
+  run.score = program.score;
+  run.waves = program.game.waveNumber;
+  return run;
+}
+
+TEST(GameReplay, SameInputGivesTheSameGameFrameByFrame) {
+  const GameRun first = PlayOneGame();
+  const GameRun second = PlayOneGame();
+  EXPECT_GT(first.score, 0);
+  ASSERT_GT(first.hashes.size(), 400u);
+  ASSERT_EQ(first.hashes.size(), second.hashes.size());
+  for (std::size_t i = 0; i < first.hashes.size(); ++i) {
+    ASSERT_EQ(first.hashes[i], second.hashes[i]) << "present " << i + 1;
+  }
+}
+
+}  // namespace
+}  // namespace zo::test
