@@ -1,2 +1,18 @@
-# Placeholder until the asset generator lands: empty registry, blank font.
-set(ZO_GENERATED_SOURCES ${CMAKE_SOURCE_DIR}/cmake/assets_placeholder.cpp)
+# The embedded files and the font are generated at build time by
+# zo_assetgen (tools/assetgen) from the text art in src/assets/art.
+file(GLOB ZO_ASSETGEN_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/tools/assetgen/*.cpp ${CMAKE_SOURCE_DIR}/tools/assetgen/*.h)
+add_executable(zo_assetgen ${ZO_ASSETGEN_SOURCES})
+
+set(ZO_ART_DIR ${CMAKE_SOURCE_DIR}/src/assets/art)
+file(GLOB ZO_ART_FILES CONFIGURE_DEPENDS ${ZO_ART_DIR}/*.txt)
+set(ZO_EMBEDDED_SOURCE ${CMAKE_BINARY_DIR}/generated/embedded_files.cpp)
+
+add_custom_command(
+  OUTPUT ${ZO_EMBEDDED_SOURCE}
+  COMMAND zo_assetgen ${ZO_ART_DIR} ${ZO_EMBEDDED_SOURCE}
+  DEPENDS zo_assetgen ${ZO_ASSETGEN_SOURCES} ${ZO_ART_FILES}
+  COMMENT "Generating embedded images, sounds and font"
+  VERBATIM)
+
+set(ZO_GENERATED_SOURCES ${ZO_EMBEDDED_SOURCE})
