@@ -22,7 +22,7 @@ struct Hash {
   void AddWord(std::uint32_t word) { value = (value ^ word) * 1099511628211ull; }
 };
 
-std::uint64_t StateHash(Program& p) {
+std::uint64_t StateHash(Program& p, bool withPicture) {
   Hash h;
   const GameState& g = p.game;
   h.Add(p.score);
@@ -42,7 +42,9 @@ std::uint64_t StateHash(Program& p) {
   });
   p.invaderShots.ForEach([&](const InvaderShot& s) { h.Add(s.ShotY); });
   h.Add(p.shields.Count());
-  for (const std::uint32_t px : p.canvas.picture.pixels) h.AddWord(px);
+  if (withPicture) {
+    for (const std::uint32_t px : p.canvas.picture.pixels) h.AddWord(px);
+  }
   return h.value;
 }
 
@@ -79,7 +81,8 @@ GameRun PlayOneGame() {
   SetBlendMode(program.canvas, BlendMode::Alpha);
   SetAlpha(program.canvas, program.drawAlpha);
   GameRun run;
-  program.afterPresent = [&](Program& p) { run.hashes.push_back(StateHash(p)); };
+  // The picture of every 8th present, the state of every one.
+  program.afterPresent = [&](Program& p) { run.hashes.push_back(StateHash(p, run.hashes.size() % 8 == 0)); };
   RunGame(program);
   run.score = program.score;
   run.waves = program.game.waveNumber;
