@@ -3,6 +3,9 @@
 file(GLOB ZO_ASSETGEN_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/tools/assetgen/*.cpp ${CMAKE_SOURCE_DIR}/tools/assetgen/*.h)
 add_executable(zo_assetgen ${ZO_ASSETGEN_SOURCES})
+# The painted pictures and synthesised sounds must come out byte for byte
+# the same from every compiler and build type.
+target_compile_options(zo_assetgen PRIVATE -ffp-contract=off -fno-fast-math)
 
 set(ZO_ART_DIR ${CMAKE_SOURCE_DIR}/src/assets/art)
 file(GLOB ZO_ART_FILES CONFIGURE_DEPENDS ${ZO_ART_DIR}/*.txt)

@@ -84,7 +84,7 @@ Colour Ground(Vec3 n, const std::vector<Crater>& craters) {
   Colour albedo = Mix(Colour{0.62, 0.24, 0.07}, Colour{0.95, 0.55, 0.22}, SmoothStep(0.3, 0.75, large));
   albedo = albedo * (0.8 + 0.4 * fine) * (1.0 - Clamp(floorDark, 0.0, 0.5));
   const double ambient = 0.10;
-  return albedo * (ambient + 0.62 * lambert);
+  return albedo * (ambient + 0.5 * lambert);
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ std::vector<NamedFile> Sounds() {
 }
 
 void WriteFile(const std::filesystem::path& path, const void* data, std::size_t size) {
-  std::filesystem::create_directories(path.parent_path());
+  std::error_code ignored;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
   std::ofstream out(path, std::ios::binary);
   out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
   if (!out) Fail("cannot write " + path.string());

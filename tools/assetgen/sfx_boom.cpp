@@ -23,7 +23,9 @@ Samples Boom() {
     if (phase >= 1.0) phase -= 1.0;
     const double thump = Sin(kTwoPi * phase) * 0.45 * Exp(-t * 2.5);
     const double snap = crack(white) * Exp(-t * 18.0) * 0.5;
-    out[i] = low + thump + snap;
+    // Gentle saturation thickens the rumble without hard clipping.
+    const double mix = (low + thump + snap) * 1.1;
+    out[i] = mix / (1.0 + (mix < 0 ? -mix : mix));
   }
   FadeTail(out, 0.5, 2.0);
   FadeEdges(out, 24, 0);
