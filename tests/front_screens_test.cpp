@@ -336,8 +336,7 @@ TEST(TitlePicture, ScoreTableColoursAndMenuAlphas) {
   for (const int colourMode : {1, 0}) {
     SCOPED_TRACE(colourMode);
     const Picture picture = PictureAt("16\n1\n1\n0\n" + std::to_string(colourMode) + "\n4\n", "", 1);
-    ASSERT_EQ(picture.width, fixedScaleDisplay == 1 ? 320 : 640);
-    if (fixedScaleDisplay != 1) continue;
+    ASSERT_EQ(picture.width, 320);  // scale 1 in either display build
     const auto ufo = Brightest(picture, 90, 90, 105, 105);
     const auto invader30 = Brightest(picture, 100, 110, 115, 125);
     EXPECT_EQ(ufo[0], 204);  // white or red at alpha 0.8 over black
@@ -360,7 +359,7 @@ TEST(OptionsPicture, DemonstrationColoursMarkerAndClearedBackdrops) {
       SCOPED_TRACE("backdrop " + std::to_string(backdrop) + " colour " + std::to_string(colourMode));
       const Picture picture =
           PictureAt("16\n1\n1\n" + std::to_string(backdrop) + "\n" + std::to_string(colourMode) + "\n1\n", options, 5);
-      if (fixedScaleDisplay != 1) continue;
+      ASSERT_EQ(picture.width, 320);
       // The bunker of count 1 spans x 150 to 169; it stands where a backdrop
       // would show, so only a cleared screen gives exact colours.
       const auto bunker = Brightest(picture, 150, 190, 169, 205);
@@ -377,6 +376,38 @@ TEST(OptionsPicture, DemonstrationColoursMarkerAndClearedBackdrops) {
       const auto ground = Brightest(picture, 10, 225, 310, 227);
       EXPECT_EQ(ground, (std::array<int, 3>{colourMode ? 0 : 204, 204, 204}));
     }
+  }
+}
+
+}  // namespace
+}  // namespace zo
+
+namespace zo {
+namespace {
+
+// Sum of all channels in a box of the picture (inclusive corners).
+long ChannelSum(const Picture& picture, int x0, int y0, int x1, int y1) {
+  long sum = 0;
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      const std::uint32_t p = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
+      sum += ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255);
+    }
+  }
+  return sum;
+}
+
+TEST(OptionsPicture, BackdropIsDimmedToDrawAlphaWhereTheTitleShowsItWhole) {
+  for (const int backdrop : {1, 2, 3}) {
+    SCOPED_TRACE(backdrop);
+    const std::string settings = "16\n1\n1\n" + std::to_string(backdrop) + "\n1\n4\n";
+    const Picture title = PictureAt(settings, "", 1);
+    const Picture options = PictureAt(settings, "1 tap down\n2 tap space\n", 3);
+    // A strip at the left edge where neither screen draws anything else.
+    const long whole = ChannelSum(title, 0, 120, 8, 220);
+    const long dimmed = ChannelSum(options, 0, 120, 8, 220);
+    ASSERT_GT(whole, 1000);
+    EXPECT_NEAR(static_cast<double>(dimmed) / whole, 204.0 / 255.0, 0.01);
   }
 }
 

@@ -24,6 +24,14 @@ std::int32_t PlusOne(std::int32_t value) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u);
 }
 
+// The backdrop at the alpha in force, which is drawAlpha, over black: the
+// picture left by the frame before must not show through it. A backdrop
+// value without a picture leaves the screen cleared.
+void DrawDimmedBackground(Program& program) {
+  ClearScreen(program.canvas);
+  DrawBackdrop(program, program.backdrop);
+}
+
 void DrawDemonstration(Program& program) {
   Canvas& canvas = program.canvas;
   const DemoState& demo = program.demo;
@@ -132,9 +140,7 @@ void RunOptionsScreen(Program& program) {
   Canvas& canvas = program.canvas;
   for (;;) {
     StepDemoBase(program.demo, program.rng);
-    // The backdrop shows at the alpha in force (drawAlpha), dimmed over black;
-    // a backdrop value without a picture clears the screen.
-    DrawBackground(program, false);
+    DrawDimmedBackground(program);
     SetAlpha(canvas, program.drawAlpha);
     DrawText(canvas, "OPTIONS", 130, 10);
     StepDemoInvaders(program.demo);
