@@ -2,6 +2,8 @@
 // opaque shapes that collisions depend on, and the backdrops' brightness.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -188,6 +190,21 @@ TEST(EmbeddedCatalogue, EachSoundMatchesItsRow) {
     EXPECT_EQ(sound->sampleCount, row.samples);
     EXPECT_EQ(sound->data.size(), row.samples * static_cast<std::uint32_t>(row.bits / 8));
   }
+}
+
+TEST(EmbeddedCatalogue, ShipSoundJoinsItselfWithoutAClick) {
+  // Played in a loop, the step from the last sample back to the first is no
+  // bigger than the steps inside the sound.
+  const std::optional<DecodedSound> sound = DecodeWav(Bytes("sfx/ufo.wav"));
+  ASSERT_TRUE(sound);
+  std::vector<int> samples;
+  for (std::size_t i = 0; i + 1 < sound->data.size(); i += 2) {
+    samples.push_back(static_cast<std::int16_t>(sound->data[i] | (sound->data[i + 1] << 8)));
+  }
+  int largestStep = 0;
+  for (std::size_t i = 1; i < samples.size(); ++i) largestStep = std::max(largestStep, std::abs(samples[i] - samples[i - 1]));
+  EXPECT_LE(std::abs(samples.front() - samples.back()), largestStep);
+  EXPECT_GT(largestStep, 0);
 }
 
 // Rectangles of opaque pixels: rows first..last, columns first..last.

@@ -11,14 +11,15 @@ constexpr double kRate = 44100.0;
 Samples PlayerShot() {
   Samples out(15288);
   Rng rng(0x5407u);
-  BandPass hiss(5200.0, 1.6, kRate);
+  BandPass hiss(4200.0, 2.2, kRate);
+  LowPass air(9000.0, kRate);
   double phase = 0.0;
   const double n = static_cast<double>(out.size());
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double t = static_cast<double>(i) / n;  // 0..1 over the sound
     // Bright hiss whose centre slides down, over a falling buzz.
-    hiss.SetCutoff(Mix(6400.0, 1900.0, t), kRate);
-    const double noise = hiss(rng.Signed()) * 1.4;
+    hiss.SetCutoff(Mix(4600.0, 1500.0, t), kRate);
+    const double noise = air(hiss(rng.Signed())) * 1.6;
     const double pitch = Mix(1500.0, 420.0, Sqrt(t));
     phase += pitch / kRate;
     if (phase >= 1.0) phase -= 1.0;
