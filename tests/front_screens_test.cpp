@@ -413,3 +413,36 @@ TEST(OptionsPicture, BackdropIsDimmedToDrawAlphaWhereTheTitleShowsItWhole) {
 
 }  // namespace
 }  // namespace zo
+
+namespace zo {
+namespace {
+
+TEST(OptionsPicture, MarkerStandsBesideTheHighlightedLine) {
+  const auto dir = FreshFolder("options-marker");
+  WriteFile(dir / "zo.cfg", "16\n1\n1\n0\n1\n0\n");  // cleared screen, no bunkers
+  // Options from present 3; Down after each options frame up to line 9, then back to 1.
+  std::string script = "1 tap down\n2 tap space\n";
+  for (int present = 3; present <= 9; ++present) script += std::to_string(present) + " tap down\n";
+  std::vector<Picture> pictures;
+  std::vector<int> selections;
+  RunInProcess(dir, script, 11, [&](Program& p, long long) {
+    pictures.push_back(p.canvas.picture);
+    selections.push_back(p.menuSelection);
+  });
+  ASSERT_EQ(pictures.size(), 11u);
+  std::vector<int> seen;
+  // The picture of present k + 1 was drawn with the line highlighted at present k.
+  for (std::size_t k = 2; k + 1 < pictures.size(); ++k) {
+    const int line = selections[k];
+    seen.push_back(line);
+    for (const int other : {1, 2, 3, 4, 5, 6, 7, 8, 9}) {
+      const int y = 70 + 10 * other;
+      const auto box = Brightest(pictures[k + 1], 40, y + 2, 47, y + 10);
+      EXPECT_EQ(box[0], other == line ? 204 : 0) << "line " << line << ", marker place " << other;
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6, 9, 1}));
+}
+
+}  // namespace
+}  // namespace zo
