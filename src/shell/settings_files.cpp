@@ -53,9 +53,7 @@ bool ReadExisting(const std::string& path, std::size_t count, std::vector<std::s
   return true;
 }
 
-// A file that cannot be opened or created ends the program; a write that
-// fails after that keeps the old file and goes unreported, as the files'
-// contract has it.
+// Unopenable or uncreatable: the program ends; a failed write (full disk): old file kept, unreported.
 void Save(const std::string& path, const std::string& text, const char* message) {
   if (SaveFile(path, text) == SaveResult::CannotOpen) EndWithFileError(message);
 }
