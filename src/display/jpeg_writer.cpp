@@ -34,7 +34,7 @@ void IgnoreMessage(j_common_ptr) {}
 // Plain C-style on purpose: a libjpeg error longjmps back into this frame, so
 // nothing here may own a destructor.
 bool EncodeJpeg(const JpegJob& job) {
-  jpeg_compress_struct info;
+  jpeg_compress_struct info{};
   QuietErrors errors;
   info.err = jpeg_std_error(&errors.manager);
   errors.manager.error_exit = LeaveOnError;
