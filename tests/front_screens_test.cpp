@@ -446,3 +446,37 @@ TEST(OptionsPicture, MarkerStandsBesideTheHighlightedLine) {
 
 }  // namespace
 }  // namespace zo
+
+namespace zo {
+namespace {
+
+TEST(TitlePicture, PulsingInvaderIsTheStylesTenPointInvaderAtTenTimesItsSize) {
+  for (const int style : {1, 2, 3}) {
+    SCOPED_TRACE(style);
+    const auto dir = FreshFolder("title-pulse");
+    WriteFile(dir / "zo.cfg", "16\n1\n" + std::to_string(style) + "\n0\n1\n4\n");
+    Picture faint, brighter;
+    Image invader;
+    RunInProcess(dir, "", 400, [&](Program& p, long long present) {
+      if (present == 1) faint = p.canvas.picture;
+      if (present == 400) brighter = p.canvas.picture;
+      invader = InvaderImage(p.assets, p.style, 4);
+    });
+    ASSERT_EQ(invader.width, 16);
+    ASSERT_EQ(invader.height, 18);
+    // Everything but the invader is the same in both frames, so the pixels
+    // that changed are the invader's.
+    for (int sy = 0; sy < 18; ++sy) {
+      for (int sx = 0; sx < 16; ++sx) {
+        const int x = 80 + 10 * sx + 5;
+        const int y = 60 + static_cast<int>((sy + 0.5) * 160.0 / 18.0);
+        const std::size_t at = static_cast<std::size_t>(y) * 320 + x;
+        const bool solid = (invader.Frame(0)[sy * 16 + sx] >> 24) >= 128;
+        EXPECT_EQ(brighter.pixels[at] != faint.pixels[at], solid) << sx << "," << sy;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zo
