@@ -15,6 +15,10 @@
 // The pixel loops are our own rather than SDL's software blitter: it truncates
 // float positions toward zero and blends with its own rounding, and the game
 // needs the exact rules below on both the screen and the runner's pictures.
+//
+// Every draw call works out once what is the same for all its pixels (the
+// colour and alpha, which texel each display column and row shows) and then
+// walks whole rows; an opaque untinted picture is copied, not blended.
 
 namespace zo {
 
@@ -29,28 +33,98 @@ Span Cover(double p0, double p1) {
   return Span{static_cast<int>(std::ceil(p0 - 0.5)), static_cast<int>(std::ceil(p1 - 0.5))};
 }
 
+// The visible part of a span.
+Span Clip(Span span, int size) { return Span{std::max(span.first, 0), std::min(span.end, size)}; }
+
 int AlphaByte(const RenderState& state) { return static_cast<int>(static_cast<double>(state.alpha) * 255.0); }
 
-// colour x current colour / 255 per channel, blended by alpha (0..255):
-// result = source x alpha + destination x (1 - alpha), rounded to nearest.
-inline std::uint32_t Shade(std::uint32_t src, std::uint32_t dst, const RenderState& state, int alpha) {
-  const std::uint32_t r = ((src >> 16) & 255u) * state.red / 255u;
-  const std::uint32_t g = ((src >> 8) & 255u) * state.green / 255u;
-  const std::uint32_t b = (src & 255u) * state.blue / 255u;
-  if (state.blend == BlendMode::Masked || alpha >= 255) return PackArgb(255, r, g, b);
-  const std::uint32_t a = static_cast<std::uint32_t>(alpha);
-  const std::uint32_t na = 255u - a;
-  const std::uint32_t dr = (dst >> 16) & 255u, dg = (dst >> 8) & 255u, db = dst & 255u;
-  return PackArgb(255, (r * a + dr * na + 127u) / 255u, (g * a + dg * na + 127u) / 255u,
-                  (b * a + db * na + 127u) / 255u);
-}
-
-inline void Plot(Canvas& canvas, int x, int y, std::uint32_t src, int alpha) {
-  std::uint32_t& dst = canvas.picture.pixels[static_cast<std::size_t>(y) * canvas.picture.width + x];
-  dst = Shade(src, dst, canvas.state, alpha);
-}
-
 bool IsWhite(const RenderState& state) { return state.red == 255 && state.green == 255 && state.blue == 255; }
+
+// Nothing shows: blending at an alpha of 0.
+bool Invisible(const RenderState& state, int alpha) { return alpha <= 0 && state.blend == BlendMode::Alpha; }
+
+// The current colour and alpha of one draw call. A pixel's colour is its own
+// times the current colour / 255 per channel; masked drawing or a whole alpha
+// puts that colour in place, otherwise it is blended:
+// result = source x alpha + destination x (1 - alpha), rounded to nearest.
+struct Ink {
+  std::uint32_t red = 255;
+  std::uint32_t green = 255;
+  std::uint32_t blue = 255;
+  std::uint32_t alpha = 255;  // 0..255
+  bool white = true;
+  bool replaces = true;
+};
+
+Ink InkOf(const RenderState& state, int alpha) {
+  Ink ink;
+  ink.red = state.red;
+  ink.green = state.green;
+  ink.blue = state.blue;
+  ink.white = IsWhite(state);
+  ink.replaces = state.blend == BlendMode::Masked || alpha >= 255;
+  ink.alpha = static_cast<std::uint32_t>(std::clamp(alpha, 0, 255));
+  return ink;
+}
+
+inline std::uint32_t Tint(std::uint32_t src, const Ink& ink) {
+  if (ink.white) return src | 0xFF000000u;
+  return PackArgb(255, ((src >> 16) & 255u) * ink.red / 255u, ((src >> 8) & 255u) * ink.green / 255u,
+                  (src & 255u) * ink.blue / 255u);
+}
+
+// (colour x a + destination x (255 - a) + 127) / 255 per channel, red and
+// blue side by side in one word. Each sum stays below 65,535, where
+// v / 255 == (v + 1 + v / 256) / 256.
+inline std::uint32_t Blend(std::uint32_t colour, std::uint32_t dst, std::uint32_t a) {
+  const std::uint32_t na = 255u - a;
+  std::uint32_t rb = (colour & 0xFF00FFu) * a + (dst & 0xFF00FFu) * na + 0x7F007Fu;
+  std::uint32_t g = ((colour >> 8) & 255u) * a + ((dst >> 8) & 255u) * na + 0x7Fu;
+  rb = ((rb + 0x10001u + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+  g = (g + 1u + (g >> 8)) >> 8;
+  return 0xFF000000u | rb | (g << 8);
+}
+
+inline std::uint32_t Shade(std::uint32_t src, std::uint32_t dst, const Ink& ink) {
+  const std::uint32_t colour = Tint(src, ink);
+  return ink.replaces ? colour : Blend(colour, dst, ink.alpha);
+}
+
+// One display row of a picture: dst[i] shows src[texel[i]] (src[i] when
+// texel is null: the picture at its own size); pixels whose alpha is 0 leave
+// the row as it was. Sprites are white, so their tinted colour is worked out
+// once.
+template <bool kReplaces, bool kWhite>
+void ShadeRow(std::uint32_t* dst, const std::uint32_t* src, const std::int32_t* texel, int count, const Ink& ink) {
+  const std::uint32_t tintedWhite = Tint(0xFFFFFFFFu, ink);
+  const auto shade = [&](std::uint32_t s, std::uint32_t d) {
+    const bool plain = s == 0xFFFFFFFFu || (s >> 24) == 0;  // white, or not drawn at all
+    const std::uint32_t colour = kWhite ? (s | 0xFF000000u) : plain ? tintedWhite : Tint(s, ink);
+    const std::uint32_t out = kReplaces ? colour : Blend(colour, d, ink.alpha);
+    return (s >> 24) != 0 ? out : d;
+  };
+  if (texel == nullptr) {
+    for (int i = 0; i < count; ++i) dst[i] = shade(src[i], dst[i]);
+  } else {
+    for (int i = 0; i < count; ++i) dst[i] = shade(src[texel[i]], dst[i]);
+  }
+}
+
+using RowFunction = void (*)(std::uint32_t*, const std::uint32_t*, const std::int32_t*, int, const Ink&);
+
+RowFunction RowFor(const Ink& ink) {
+  if (ink.replaces) return ink.white ? ShadeRow<true, true> : ShadeRow<true, false>;
+  return ink.white ? ShadeRow<false, true> : ShadeRow<false, false>;
+}
+
+// A run of display pixels in one colour: lines and glyph rows.
+void FillRun(std::uint32_t* dst, int count, std::uint32_t colour, const Ink& ink) {
+  if (ink.replaces) {
+    std::fill(dst, dst + count, colour);
+    return;
+  }
+  for (int i = 0; i < count; ++i) dst[i] = Blend(colour, dst[i], ink.alpha);
+}
 
 std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t w) {  // w in 0..256
   std::uint32_t out = 0xFF000000u;
@@ -61,23 +135,42 @@ std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t w) {  // w in
   return out;
 }
 
-// Bilinear sample of a frame at texel coordinates (u, v), texel centres at +0.5.
-std::uint32_t SampleBilinear(const Image& image, int frame, double u, double v) {
+// Bilinear sampling along one axis at texel coordinate t, texel centres at
+// +0.5: the two texels either side (clamped to the edge) and the weight of the
+// second in 256ths.
+struct Taps {
+  std::int32_t first = 0;
+  std::int32_t second = 0;
+  std::uint32_t weight = 0;
+};
+
+Taps TapsAt(double t, int size) {
+  t -= 0.5;
+  const int t0 = static_cast<int>(std::floor(t));
+  return Taps{std::clamp(t0, 0, size - 1), std::clamp(t0 + 1, 0, size - 1),
+              static_cast<std::uint32_t>(std::lround((t - t0) * 256.0))};
+}
+
+// A filtered frame shown at another size than its own.
+void DrawBilinear(Canvas& canvas, const Image& image, int frame, double x0, double y0, double x1, double y1,
+                  Span xs, Span ys, const Ink& ink) {
+  const double texelsPerPixelX = image.width / (x1 - x0);
+  const double texelsPerPixelY = image.height / (y1 - y0);
+  std::vector<Taps> columns(static_cast<std::size_t>(xs.end - xs.first));
+  for (int x = xs.first; x < xs.end; ++x) columns[x - xs.first] = TapsAt((x + 0.5 - x0) * texelsPerPixelX, image.width);
   const std::uint32_t* px = image.Frame(frame);
-  u -= 0.5;
-  v -= 0.5;
-  const int u0 = static_cast<int>(std::floor(u));
-  const int v0 = static_cast<int>(std::floor(v));
-  const std::uint32_t wu = static_cast<std::uint32_t>(std::lround((u - u0) * 256.0));
-  const std::uint32_t wv = static_cast<std::uint32_t>(std::lround((v - v0) * 256.0));
-  auto at = [&](int x, int y) {
-    x = std::clamp(x, 0, image.width - 1);
-    y = std::clamp(y, 0, image.height - 1);
-    return px[static_cast<std::size_t>(y) * image.width + x];
-  };
-  const std::uint32_t top = Lerp(at(u0, v0), at(u0 + 1, v0), wu);
-  const std::uint32_t bottom = Lerp(at(u0, v0 + 1), at(u0 + 1, v0 + 1), wu);
-  return Lerp(top, bottom, wv);
+  for (int y = ys.first; y < ys.end; ++y) {
+    const Taps row = TapsAt((y + 0.5 - y0) * texelsPerPixelY, image.height);
+    const std::uint32_t* top = px + static_cast<std::size_t>(row.first) * image.width;
+    const std::uint32_t* bottom = px + static_cast<std::size_t>(row.second) * image.width;
+    std::uint32_t* dst = canvas.picture.pixels.data() + static_cast<std::size_t>(y) * canvas.picture.width;
+    for (int x = xs.first; x < xs.end; ++x) {
+      const Taps& c = columns[x - xs.first];
+      const std::uint32_t src = Lerp(Lerp(top[c.first], top[c.second], c.weight),
+                                     Lerp(bottom[c.first], bottom[c.second], c.weight), row.weight);
+      dst[x] = Shade(src, dst[x], ink);  // a blend of texels is always opaque
+    }
+  }
 }
 
 // Draws a frame over the display rectangle [x0, x1) x [y0, y1) (display units).
@@ -85,29 +178,36 @@ void DrawStretched(Canvas& canvas, const Image& image, int frame, double x0, dou
                    double y1) {
   if (image.frameCount <= frame || frame < 0 || x1 <= x0 || y1 <= y0) return;
   const int alpha = AlphaByte(canvas.state);
-  if (alpha <= 0 && canvas.state.blend == BlendMode::Alpha) return;
-  const Span xs = Cover(x0, x1), ys = Cover(y0, y1);
-  const int firstX = std::max(xs.first, 0), endX = std::min(xs.end, canvas.picture.width);
-  const int firstY = std::max(ys.first, 0), endY = std::min(ys.end, canvas.picture.height);
+  if (Invisible(canvas.state, alpha)) return;
+  const Span xsFull = Cover(x0, x1), ysFull = Cover(y0, y1);
+  const Span xs = Clip(xsFull, canvas.picture.width), ys = Clip(ysFull, canvas.picture.height);
+  if (xs.first >= xs.end || ys.first >= ys.end) return;
+  const Ink ink = InkOf(canvas.state, alpha);
+  const bool filtered = (image.flags & kLoadFiltered) != 0 &&
+                        (xsFull.end - xsFull.first != image.width || ysFull.end - ysFull.first != image.height);
+  if (filtered) {
+    DrawBilinear(canvas, image, frame, x0, y0, x1, y1, xs, ys, ink);
+    return;
+  }
+  // Nearest texel: which texel column each display column shows, found once.
   const double texelsPerPixelX = image.width / (x1 - x0);
   const double texelsPerPixelY = image.height / (y1 - y0);
-  const bool filtered = (image.flags & kLoadFiltered) != 0 &&
-                        (xs.end - xs.first != image.width || ys.end - ys.first != image.height);
+  std::vector<std::int32_t>& texel = canvas.texelColumns;
+  texel.resize(static_cast<std::size_t>(xs.end - xs.first));
+  for (int x = xs.first; x < xs.end; ++x) {
+    texel[x - xs.first] = std::clamp(static_cast<int>((x + 0.5 - x0) * texelsPerPixelX), 0, image.width - 1);
+  }
+  // At its own size (always so at scale 1) a row of texels is read straight.
+  const int count = xs.end - xs.first;
+  bool straight = true;
+  for (int i = 1; i < count && straight; ++i) straight = texel[i] == texel[0] + i;
+  const RowFunction row = RowFor(ink);
   const std::uint32_t* px = image.Frame(frame);
-  for (int y = firstY; y < endY; ++y) {
-    const double v = (y + 0.5 - y0) * texelsPerPixelY;
-    const int ty = std::clamp(static_cast<int>(v), 0, image.height - 1);
-    for (int x = firstX; x < endX; ++x) {
-      const double u = (x + 0.5 - x0) * texelsPerPixelX;
-      std::uint32_t src;
-      if (filtered) {
-        src = SampleBilinear(image, frame, u, v);
-      } else {
-        src = px[static_cast<std::size_t>(ty) * image.width + std::clamp(static_cast<int>(u), 0, image.width - 1)];
-      }
-      if ((src >> 24) == 0) continue;
-      Plot(canvas, x, y, src, alpha);
-    }
+  for (int y = ys.first; y < ys.end; ++y) {
+    const int ty = std::clamp(static_cast<int>((y + 0.5 - y0) * texelsPerPixelY), 0, image.height - 1);
+    const std::uint32_t* src = px + static_cast<std::size_t>(ty) * image.width;
+    row(canvas.picture.pixels.data() + static_cast<std::size_t>(y) * canvas.picture.width + xs.first,
+        straight ? src + texel[0] : src, straight ? nullptr : texel.data(), count, ink);
   }
 }
 
@@ -142,9 +242,9 @@ void DrawPrepared(Canvas& canvas, const Picture& prepared) {
     return;
   }
   if (alpha <= 0) return;
-  for (std::size_t i = 0; i < prepared.pixels.size(); ++i) {
-    canvas.picture.pixels[i] = Shade(prepared.pixels[i], canvas.picture.pixels[i], canvas.state, alpha);
-  }
+  const Ink ink = InkOf(canvas.state, alpha);
+  std::uint32_t* dst = canvas.picture.pixels.data();
+  for (std::size_t i = 0; i < prepared.pixels.size(); ++i) dst[i] = Shade(prepared.pixels[i], dst[i], ink);
 }
 
 }  // namespace
@@ -158,6 +258,7 @@ void ResetCanvas(Canvas& canvas, int displayWidth, int displayHeight, bool stret
   canvas.scaleX = stretch ? displayWidth / 320.0 : 1.0;
   canvas.scaleY = stretch ? displayHeight / 240.0 : 1.0;
   canvas.prepared.clear();
+  canvas.texelColumns.reserve(static_cast<std::size_t>(std::max(displayWidth, 0)));
 }
 
 void SetBlendMode(Canvas& canvas, BlendMode mode) { canvas.state.blend = mode; }
@@ -175,10 +276,12 @@ void SetAlpha(Canvas& canvas, float alpha) {
 void SetLineWidth(Canvas& canvas, float width) { canvas.state.lineWidth = width; }
 
 void ClearScreen(Canvas& canvas) {
+  if (canvas.drawingOff) return;
   std::fill(canvas.picture.pixels.begin(), canvas.picture.pixels.end(), PackArgb(255, 0, 0, 0));
 }
 
 void DrawImage(Canvas& canvas, const Image& image, int frame, float x, float y) {
+  if (canvas.drawingOff) return;
   if (CoversDisplay(canvas, image, x, y)) {
     DrawPrepared(canvas, *PreparedFor(canvas, image));
     return;
@@ -187,27 +290,38 @@ void DrawImage(Canvas& canvas, const Image& image, int frame, float x, float y) 
 }
 
 void DrawImageSized(Canvas& canvas, const Image& image, int frame, float x, float y, float width, float height) {
+  if (canvas.drawingOff) return;
   const double sx = canvas.scaleX, sy = canvas.scaleY;
   DrawStretched(canvas, image, frame, x * sx, y * sy, (static_cast<double>(x) + width) * sx,
                 (static_cast<double>(y) + height) * sy);
 }
 
 void DrawText(Canvas& canvas, std::string_view text, float x, float y) {
+  if (canvas.drawingOff) return;
   const int alpha = AlphaByte(canvas.state);
-  if (alpha <= 0 && canvas.state.blend == BlendMode::Alpha) return;
+  if (Invisible(canvas.state, alpha)) return;
+  const Ink ink = InkOf(canvas.state, alpha);
+  const std::uint32_t colour = Tint(0xFFFFFFFFu, ink);
   const double sx = canvas.scaleX, sy = canvas.scaleY;
+  const Span ys = Clip(Cover(y * sy, (static_cast<double>(y) + kGlyphHeight) * sy), canvas.picture.height);
+  std::vector<std::int32_t>& columnBits = canvas.texelColumns;  // the glyph column each display column shows
   double penX = x;
   for (const char ch : text) {
     const int code = static_cast<unsigned char>(ch);
     if (code < kFirstGlyph || code >= kFirstGlyph + kGlyphCount) continue;
     const auto& glyph = kFontGlyphs[code - kFirstGlyph];
-    const Span xs = Cover(penX * sx, (penX + kGlyphWidth) * sx);
-    const Span ys = Cover(y * sy, (static_cast<double>(y) + kGlyphHeight) * sy);
-    for (int py = std::max(ys.first, 0); py < std::min(ys.end, canvas.picture.height); ++py) {
-      const int row = std::clamp(static_cast<int>((py + 0.5 - y * sy) / sy), 0, kGlyphHeight - 1);
-      for (int px = std::max(xs.first, 0); px < std::min(xs.end, canvas.picture.width); ++px) {
-        const int column = std::clamp(static_cast<int>((px + 0.5 - penX * sx) / sx), 0, kGlyphWidth - 1);
-        if (glyph[row] & (0x80 >> column)) Plot(canvas, px, py, 0xFFFFFFFFu, alpha);
+    const Span xs = Clip(Cover(penX * sx, (penX + kGlyphWidth) * sx), canvas.picture.width);
+    columnBits.resize(static_cast<std::size_t>(std::max(xs.end - xs.first, 0)));
+    for (int px = xs.first; px < xs.end; ++px) {
+      const int column = std::clamp(static_cast<int>((px + 0.5 - penX * sx) / sx), 0, kGlyphWidth - 1);
+      columnBits[px - xs.first] = 0x80 >> column;
+    }
+    for (int py = ys.first; py < ys.end; ++py) {
+      const int bits = glyph[std::clamp(static_cast<int>((py + 0.5 - y * sy) / sy), 0, kGlyphHeight - 1)];
+      if (bits == 0) continue;
+      std::uint32_t* dst = canvas.picture.pixels.data() + static_cast<std::size_t>(py) * canvas.picture.width;
+      for (int px = xs.first; px < xs.end; ++px) {
+        if (bits & columnBits[px - xs.first]) dst[px] = ink.replaces ? colour : Blend(colour, dst[px], ink.alpha);
       }
     }
     penX += kGlyphWidth;
@@ -215,8 +329,9 @@ void DrawText(Canvas& canvas, std::string_view text, float x, float y) {
 }
 
 void DrawLine(Canvas& canvas, float x0, float y0, float x1, float y1) {
+  if (canvas.drawingOff) return;
   const int alpha = AlphaByte(canvas.state);
-  if (alpha <= 0 && canvas.state.blend == BlendMode::Alpha) return;
+  if (Invisible(canvas.state, alpha)) return;
   const double sx = canvas.scaleX, sy = canvas.scaleY;
   const double half = canvas.state.lineWidth / 2.0;
   // A line covers its end pixels: the span runs to the far edge of the last one.
@@ -232,10 +347,14 @@ void DrawLine(Canvas& canvas, float x0, float y0, float x1, float y1) {
   } else {
     return;  // the game draws only horizontal lines
   }
-  for (int y = std::max(ys.first, 0); y < std::min(ys.end, canvas.picture.height); ++y) {
-    for (int x = std::max(xs.first, 0); x < std::min(xs.end, canvas.picture.width); ++x) {
-      Plot(canvas, x, y, 0xFFFFFFFFu, alpha);
-    }
+  xs = Clip(xs, canvas.picture.width);
+  ys = Clip(ys, canvas.picture.height);
+  if (xs.first >= xs.end) return;
+  const Ink ink = InkOf(canvas.state, alpha);
+  const std::uint32_t colour = Tint(0xFFFFFFFFu, ink);
+  for (int y = ys.first; y < ys.end; ++y) {
+    FillRun(canvas.picture.pixels.data() + static_cast<std::size_t>(y) * canvas.picture.width + xs.first,
+            xs.end - xs.first, colour, ink);
   }
 }
 

@@ -37,10 +37,15 @@ struct Canvas {
   double scaleX = 1.0;       // display pixels per logical pixel
   double scaleY = 1.0;
   std::vector<PreparedPicture> prepared;
+  // Nothing can show the pictures (the runner with no picture to write):
+  // every draw call returns at once. The game's logic never reads pixels.
+  bool drawingOff = false;
+  std::vector<std::int32_t> texelColumns;  // scratch of a draw call, one entry per display column
 };
 
 // After every opening of the display: a picture of the new size (black), the
-// render state at the layer's defaults, prepared pictures dropped.
+// render state at the layer's defaults, prepared pictures dropped. Whether
+// drawing is off stays as it was.
 void ResetCanvas(Canvas& canvas, int displayWidth, int displayHeight, bool stretch);
 
 void SetBlendMode(Canvas& canvas, BlendMode mode);
