@@ -1,5 +1,7 @@
 #include "frontend/title_screen.h"
 
+#include <string_view>
+
 #include "display/render.h"
 #include "display/screenshot.h"
 #include "display/text_helpers.h"
@@ -14,7 +16,8 @@ namespace zo {
 namespace {
 
 constexpr float kUnselectedAlpha = 0.1f;
-constexpr const char* kCreditLine = "(C) ZENTHOPULAS TEAM";
+constexpr std::string_view kCreditLine = "(C) ZENTHOPULAS TEAM";
+static_assert(kCreditLine.size() <= 21, "the credit line fits one line of the title");
 
 struct TextAt {
   const char* text;
