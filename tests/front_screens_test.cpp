@@ -379,11 +379,6 @@ TEST(OptionsPicture, DemonstrationColoursMarkerAndClearedBackdrops) {
   }
 }
 
-}  // namespace
-}  // namespace zo
-
-namespace zo {
-namespace {
 
 // Sum of all channels in a box of the picture (inclusive corners).
 long ChannelSum(const Picture& picture, int x0, int y0, int x1, int y1) {
@@ -411,11 +406,6 @@ TEST(OptionsPicture, BackdropIsDimmedToDrawAlphaWhereTheTitleShowsItWhole) {
   }
 }
 
-}  // namespace
-}  // namespace zo
-
-namespace zo {
-namespace {
 
 TEST(OptionsPicture, MarkerStandsBesideTheHighlightedLine) {
   const auto dir = FreshFolder("options-marker");
@@ -444,11 +434,6 @@ TEST(OptionsPicture, MarkerStandsBesideTheHighlightedLine) {
   EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6, 9, 1}));
 }
 
-}  // namespace
-}  // namespace zo
-
-namespace zo {
-namespace {
 
 TEST(TitlePicture, PulsingInvaderIsTheStylesTenPointInvaderAtTenTimesItsSize) {
   for (const int style : {1, 2, 3}) {

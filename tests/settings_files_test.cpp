@@ -264,5 +264,32 @@ TEST(SettingsFiles, FolderThatTakesNoFileEndsTheProgram) {
   EXPECT_EQ(ReadFile(errors), "Cannot write configuration file");
 }
 
+
+TEST(SettingsFiles, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
+  const auto dir = FreshFolder("in-place");
+  WriteFile(dir / "zo.cfg", kFreshSettings);
+  // The child (user 65534 under root) owns the file but may not add to the folder.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown((dir / "zo.cfg").c_str(), 65534, 65534), 0);
+  }
+  ::chmod(dir.c_str(), 0555);
+  const auto errors = dir.parent_path() / (dir.filename().string() + "-errors.txt");
+  const int status = RunInChild(
+      [&] {
+        HeadlessPlatform platform(dir.string(), {});
+        auto program = std::make_unique<Program>(platform);
+        program->folder = dir.string();
+        program->style = 3;
+        WriteSettingsFile(*program);
+        return 0;
+      },
+      errors);
+  ::chmod(dir.c_str(), 0755);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFile(errors), "");
+  EXPECT_EQ(ReadFile(dir / "zo.cfg"), "16\r\n1.00000000\r\n3\r\n1\r\n1\r\n4\r\n");
+  EXPECT_EQ(CountOtherFiles(dir, {"zo.cfg"}), 0);
+}
+
 }  // namespace
 }  // namespace zo
