@@ -1,0 +1,28 @@
+# No sound device at all (SDL asked for an audio driver that does not
+# exist): the game starts, plays a game with movement and a shot, shows the
+# game over and quits from the title with status 0, silently. Sourced by
+# run.sh after session.sh, whose runner pictures and helpers it reuses.
+
+no_sound_test() {
+  local dir="$WORK/no-sound"
+  step "no sound device: start, play, game over, quit"
+  start_game "$dir" SDL_AUDIODRIVER=zo-no-such-driver
+  expect_first_run_files "$dir" 1.00000000
+  wait_window "0 0 1280 1024"
+  wait_title "$WORK/sim-title/frame-2.png" 0 32 4
+  keys space
+  hold Right 0.4
+  keys space
+  screenshot "$dir" "$WORK/no-sound-play.png"
+  local left
+  left=$(base_left "$WORK/no-sound-play.png")
+  ((left > 41)) || fail "the base did not move"
+  [ "$(shot_pixels "$WORK/no-sound-play.png" $((left + 4)))" -ge 8 ] || fail "no shot above the base"
+  keys Escape
+  "$WINTOOL" compare --until 20 --bright 235 "$WORK/sim-over/frame-$((SIM_OVER - 5)).png" 110 115 :root 440 $((32 + 460)) 100 16 4 ||
+    fail "GAME OVER is not shown"
+  wait_title "$WORK/sim-title/frame-2.png" 0 32 4
+  keys Escape
+  expect_exit_0 5
+  [ ! -s "$dir/stderr.txt" ] || fail "the game wrote to standard error: $(cat "$dir/stderr.txt")"
+}

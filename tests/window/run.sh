@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The real program in a real window: starts a private X server with a window
+# manager and plays the game built in BUILD as a player would, with xdotool.
+# The fixed-scale build runs the first-run session, the screen-mode switch,
+# the close box and a run without a sound device; the scaled build runs the
+# resolution steps.
+#
+#   bash tests/window/run.sh BUILD
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+BUILD=$(cd "${1:?usage: run.sh BUILD}" && pwd)
+WORK=$(mktemp -d /tmp/zo-window.XXXXXX)
+source "$here/lib.sh"
+source "$here/session.sh"
+source "$here/screen_modes.sh"
+source "$here/no_sound.sh"
+source "$here/scaled_modes.sh"
+trap cleanup EXIT
+
+for tool in Xvfb openbox xdotool xprop; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (tools/install-deps.sh installs it)"
+done
+[ -x "$WINTOOL" ] || fail "$WINTOOL was not built (libx11-dev missing?)"
+
+start_x
+# ZO_WINDOW_ONLY=NAME runs one of the scenarios below alone.
+if grep -q '^ZO_FIXED_SCALE_DISPLAY:BOOL=OFF' "$BUILD/CMakeCache.txt"; then
+  echo "== real window, scaled display ($BUILD)"
+  scenarios=(scaled_modes_test)
+else
+  echo "== real window, fixed-scale display ($BUILD)"
+  scenarios=(session_test screen_modes_test no_sound_test)
+  session_references
+fi
+for scenario in "${scenarios[@]}"; do
+  [ -z "${ZO_WINDOW_ONLY:-}" ] || [ "$ZO_WINDOW_ONLY" = "$scenario" ] || continue
+  "$scenario"
+done
+rm -rf "$WORK"
+echo "real-window tests passed"
