@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The installed game: `cmake --install` puts the program, the desktop entry
+# and the icons in their standard places under a prefix; the installed game,
+# run by a user who cannot write its folder, keeps its settings and best
+# score in that user's data folder and finds them again the next time.
+#
+#   bash tests/window/install.sh BUILD     (the fixed-scale build)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+BUILD=$(cd "${1:?usage: install.sh BUILD}" && pwd)
+WORK=$(mktemp -d /tmp/zo-install.XXXXXX)
+chmod 755 "$WORK"
+source "$here/lib.sh"
+PREFIX="$WORK/prefix"
+PLAYER_HOME="$WORK/home"
+DATA="$PLAYER_HOME/.local/share/zenthopulas/zenthopulas"
+trap 'cleanup; chmod -R u+w "$WORK" 2>/dev/null; rm -rf "$WORK"' EXIT
+
+echo "== installed game ($BUILD)"
+step "cmake --install: program, desktop entry and icons under the prefix"
+timeout 120 cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" || fail "cmake --install failed"
+[ -x "$PREFIX/bin/zenthopulas" ] || fail "no bin/zenthopulas"
+entry="$PREFIX/share/applications/zenthopulas.desktop"
+[ -f "$entry" ] || fail "no desktop entry"
+for line in '[Desktop Entry]' 'Type=Application' 'Exec=zenthopulas' 'Icon=zenthopulas' 'Categories=Game;ArcadeGame;'; do
+  grep -qxF "$line" "$entry" || fail "the desktop entry lacks '$line'"
+done
+if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$entry" || fail "invalid desktop entry"; fi
+for size in 32 48 64 128 256; do
+  icon="$PREFIX/share/icons/hicolor/${size}x${size}/apps/zenthopulas.png"
+  [ -f "$icon" ] || fail "no ${size}x${size} icon"
+  # PNG signature, then the header's width and height as 32-bit numbers.
+  [ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' ')" = "89504e470d0a1a0a" ] || fail "the ${size} icon is no PNG"
+  [ "$(od -An -tu1 -j16 -N8 "$icon" | awk '{print $3*256+$4, $7*256+$8}')" = "$size $size" ] ||
+    fail "the ${size} icon is not ${size} x ${size}"
+done
+
+# The player: as root the unprivileged user 65534, who cannot write the
+# installed folder; otherwise this user, with the folder made read-only.
+mkdir -p "$PLAYER_HOME"
+if [ "$(id -u)" -eq 0 ]; then
+  chown 65534:65534 "$PLAYER_HOME"
+  as_player=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+else
+  chmod a-w "$PREFIX/bin"
+  as_player=()
+fi
+"${as_player[@]}" test ! -w "$PREFIX/bin" || fail "the player can write the installed folder"
+
+start_installed() {
+  (cd "$PLAYER_HOME" && exec env -i DISPLAY="$DISPLAY" HOME="$PLAYER_HOME" PATH=/usr/bin:/bin SDL_AUDIODRIVER=dummy \
+    "${as_player[@]}" "$PREFIX/bin/zenthopulas" >"$WORK/game-$1.txt" 2>&1) &
+  GAME_PID=$!
+}
+
+start_x
+
+step "first run: the files of a first run in the per-user data folder"
+sim_pictures sim-first 2 2 ""
+start_installed 1
+expect_first_run_files "$DATA" 1.00000000
+wait_window "0 0 1280 1024"
+wait_title "$WORK/sim-first/frame-2.png" 0 32 4
+[ "$(ls "$PREFIX/bin")" = "zenthopulas" ] || fail "files were written beside the program: $(ls "$PREFIX/bin")"
+
+step "options: SCREEN windowed, BUNKERS 0; the settings are saved there"
+keys Down space Down space
+wait_window "32 32 320 240"
+keys Down Down Down Down space Escape
+wait_for 5 grep -q '^0' "$DATA/zo.cfg" || fail "zo.cfg was not saved"
+printf '0\r\n1.00000000\r\n1\r\n1\r\n1\r\n0\r\n' | cmp -s - "$DATA/zo.cfg" || fail "zo.cfg: $(od -c "$DATA/zo.cfg")"
+keys Escape
+expect_exit_0 5
+
+step "second run: the saved window and no bunkers; a game beats a best score of 0"
+printf '0\r\n' >"$DATA/zo.dat"
+mkdir -p "$WORK/sim-second" && cp "$DATA/zo.cfg" "$DATA/zo.dat" "$WORK/sim-second/"
+sim_pictures sim-second 2 2 ""
+start_installed 2
+wait_window "32 32 320 240"
+wait_title "$WORK/sim-second/frame-2.png" 32 32 1
+keys space
+# Under the formation's second column, then shots until one hits.
+hold Right 1.4
+for _ in 1 2 3 4 5 6; do
+  keys space
+  sleep 0.5
+done
+keys Escape
+wait_for 20 grep -qv '^0' "$DATA/zo.dat" || fail "the best score was not saved: $(od -c "$DATA/zo.dat")"
+grep -qE '^[1-9][0-9]*'$'\r''$' "$DATA/zo.dat" || fail "zo.dat: $(od -c "$DATA/zo.dat")"
+sleep 0.5
+keys Escape
+expect_exit_0 5
+
+step "third run: the title shows the kept best score"
+mkdir -p "$WORK/sim-third" && cp "$DATA/zo.cfg" "$DATA/zo.dat" "$WORK/sim-third/"
+sim_pictures sim-third 2 2 ""
+start_installed 3
+wait_window "32 32 320 240"
+wait_title "$WORK/sim-third/frame-2.png" 32 32 1
+screenshot "$DATA" "$WORK/third-title.png"
+"$WINTOOL" compare --exclude 80 60 160 160 "$WORK/sim-third/frame-2.png" 0 0 "$WORK/third-title.png" 0 0 320 240 1 ||
+  fail "the title does not show the kept best score"
+keys Down Down space
+expect_exit_0 5
+[ "$(ls "$PREFIX/bin")" = "zenthopulas" ] || fail "files were written beside the program: $(ls "$PREFIX/bin")"
+echo "installed-game tests passed"
