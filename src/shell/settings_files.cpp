@@ -30,7 +30,7 @@ std::string ReadAll(std::FILE* file) {
 // The first `count` lines: each runs up to a line feed, a zero byte or the
 // end; carriage returns are dropped wherever they stand; past the end every
 // line is empty.
-std::vector<std::string> SplitLines(const std::string& bytes, std::size_t count) {
+std::vector<std::string> SplitLines(std::string_view bytes, std::size_t count) {
   std::vector<std::string> lines(count);
   std::size_t at = 0;
   for (std::string& line : lines) {
@@ -44,11 +44,11 @@ std::vector<std::string> SplitLines(const std::string& bytes, std::size_t count)
 }
 
 // Opens an existing file for reading and writing (a read-only one fails, as
-// a missing one does) and returns its first `count` lines.
-bool ReadExisting(const std::string& path, std::size_t count, std::vector<std::string>& lines) {
+// a missing one does) and returns its bytes.
+bool ReadExisting(const std::string& path, std::string& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "r+b");
   if (!file) return false;
-  lines = SplitLines(ReadAll(file), count);
+  bytes = ReadAll(file);
   std::fclose(file);
   return true;
 }
@@ -68,10 +68,24 @@ std::string SettingsText(const Program& program) {
 
 }  // namespace
 
+SettingsValues ReadSettingsText(std::string_view bytes) {
+  const std::vector<std::string> lines = SplitLines(bytes, 6);
+  SettingsValues values;
+  values.SDepth = TruncateToInt(ReadRealText(lines[0]));
+  values.Scale = ReadRealText(lines[1]);
+  values.style = ReadIntegerText(lines[2]);
+  values.backdrop = ReadIntegerText(lines[3]);
+  values.colourMode = ReadIntegerText(lines[4]);
+  values.bunkerCount = ReadIntegerText(lines[5]);
+  return values;
+}
+
+std::int32_t ReadHiScoreText(std::string_view bytes) { return ReadIntegerText(SplitLines(bytes, 1)[0]); }
+
 void ReadOrCreateSettingsFile(Program& program) {
   const std::string path = PathOf(program, kSettingsName);
-  std::vector<std::string> lines;
-  if (!ReadExisting(path, 6, lines)) {
+  std::string bytes;
+  if (!ReadExisting(path, bytes)) {
     // The current depth and scale, then the start values of the other four.
     const std::string text = Line(IntegerText(program.screen.SDepth)) +
                              Line(RealText(program.screen.Scale)) + Line("1") + Line("1") + Line("1") +
@@ -79,22 +93,23 @@ void ReadOrCreateSettingsFile(Program& program) {
     Save(path, text, kSettingsError);
     return;
   }
-  program.screen.SDepth = TruncateToInt(ReadRealText(lines[0]));
-  program.screen.Scale = ReadRealText(lines[1]);
-  program.style = ReadIntegerText(lines[2]);
-  program.backdrop = ReadIntegerText(lines[3]);
-  program.colourMode = ReadIntegerText(lines[4]);
-  program.bunkerCount = ReadIntegerText(lines[5]);
+  const SettingsValues values = ReadSettingsText(bytes);
+  program.screen.SDepth = values.SDepth;
+  program.screen.Scale = values.Scale;
+  program.style = values.style;
+  program.backdrop = values.backdrop;
+  program.colourMode = values.colourMode;
+  program.bunkerCount = values.bunkerCount;
 }
 
 void ReadOrCreateHiScoreFile(Program& program) {
   const std::string path = PathOf(program, kHiScoreName);
-  std::vector<std::string> lines;
-  if (!ReadExisting(path, 1, lines)) {
+  std::string bytes;
+  if (!ReadExisting(path, bytes)) {
     Save(path, Line("1000"), kHiScoreError);
     return;
   }
-  program.hiScore = ReadIntegerText(lines[0]);
+  program.hiScore = ReadHiScoreText(bytes);
 }
 
 void WriteSettingsFile(Program& program) {
