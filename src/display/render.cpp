@@ -73,16 +73,30 @@ inline std::uint32_t Tint(std::uint32_t src, const Ink& ink) {
                   (src & 255u) * ink.blue / 255u);
 }
 
-// (colour x a + destination x (255 - a) + 127) / 255 per channel, red and
-// blue side by side in one word. Each sum stays below 65,535, where
+// Blending toward one colour at one alpha, with the colour's share worked
+// out once: (colour x a + destination x (255 - a) + 127) / 255 per channel,
+// red and blue side by side in one word. Each sum stays below 65,535, where
 // v / 255 == (v + 1 + v / 256) / 256.
-inline std::uint32_t Blend(std::uint32_t colour, std::uint32_t dst, std::uint32_t a) {
-  const std::uint32_t na = 255u - a;
-  std::uint32_t rb = (colour & 0xFF00FFu) * a + (dst & 0xFF00FFu) * na + 0x7F007Fu;
-  std::uint32_t g = ((colour >> 8) & 255u) * a + ((dst >> 8) & 255u) * na + 0x7Fu;
+struct Wash {
+  std::uint32_t redBlue = 0;
+  std::uint32_t green = 0;
+  std::uint32_t keep = 255;  // 255 - a
+};
+
+inline Wash WashOf(std::uint32_t colour, std::uint32_t a) {
+  return Wash{(colour & 0xFF00FFu) * a + 0x7F007Fu, ((colour >> 8) & 255u) * a + 0x7Fu, 255u - a};
+}
+
+inline std::uint32_t Apply(const Wash& wash, std::uint32_t dst) {
+  std::uint32_t rb = wash.redBlue + (dst & 0xFF00FFu) * wash.keep;
+  std::uint32_t g = wash.green + ((dst >> 8) & 255u) * wash.keep;
   rb = ((rb + 0x10001u + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
   g = (g + 1u + (g >> 8)) >> 8;
   return 0xFF000000u | rb | (g << 8);
+}
+
+inline std::uint32_t Blend(std::uint32_t colour, std::uint32_t dst, std::uint32_t a) {
+  return Apply(WashOf(colour, a), dst);
 }
 
 inline std::uint32_t Shade(std::uint32_t src, std::uint32_t dst, const Ink& ink) {
@@ -92,16 +106,19 @@ inline std::uint32_t Shade(std::uint32_t src, std::uint32_t dst, const Ink& ink)
 
 // One display row of a picture: dst[i] shows src[texel[i]] (src[i] when
 // texel is null: the picture at its own size); pixels whose alpha is 0 leave
-// the row as it was. Sprites are white, so their tinted colour is worked out
-// once.
-template <bool kReplaces, bool kWhite>
+// the row as it was. Sprites are white on transparent, so what a white pixel
+// becomes is worked out once per row.
+template <bool kReplaces>
 void ShadeRow(std::uint32_t* dst, const std::uint32_t* src, const std::int32_t* texel, int count, const Ink& ink) {
   const std::uint32_t tintedWhite = Tint(0xFFFFFFFFu, ink);
+  const Wash wash = WashOf(tintedWhite, ink.alpha);
   const auto shade = [&](std::uint32_t s, std::uint32_t d) {
-    const bool plain = s == 0xFFFFFFFFu || (s >> 24) == 0;  // white, or not drawn at all
-    const std::uint32_t colour = kWhite ? (s | 0xFF000000u) : plain ? tintedWhite : Tint(s, ink);
-    const std::uint32_t out = kReplaces ? colour : Blend(colour, d, ink.alpha);
-    return (s >> 24) != 0 ? out : d;
+    if (s == 0xFFFFFFFFu || (s >> 24) == 0) {
+      const std::uint32_t out = kReplaces ? tintedWhite : Apply(wash, d);
+      return (s >> 24) != 0 ? out : d;
+    }
+    const std::uint32_t colour = Tint(s, ink);
+    return kReplaces ? colour : Blend(colour, d, ink.alpha);
   };
   if (texel == nullptr) {
     for (int i = 0; i < count; ++i) dst[i] = shade(src[i], dst[i]);
@@ -112,10 +129,7 @@ void ShadeRow(std::uint32_t* dst, const std::uint32_t* src, const std::int32_t* 
 
 using RowFunction = void (*)(std::uint32_t*, const std::uint32_t*, const std::int32_t*, int, const Ink&);
 
-RowFunction RowFor(const Ink& ink) {
-  if (ink.replaces) return ink.white ? ShadeRow<true, true> : ShadeRow<true, false>;
-  return ink.white ? ShadeRow<false, true> : ShadeRow<false, false>;
-}
+RowFunction RowFor(const Ink& ink) { return ink.replaces ? ShadeRow<true> : ShadeRow<false>; }
 
 // A run of display pixels in one colour: lines and glyph rows.
 void FillRun(std::uint32_t* dst, int count, std::uint32_t colour, const Ink& ink) {
@@ -123,7 +137,8 @@ void FillRun(std::uint32_t* dst, int count, std::uint32_t colour, const Ink& ink
     std::fill(dst, dst + count, colour);
     return;
   }
-  for (int i = 0; i < count; ++i) dst[i] = Blend(colour, dst[i], ink.alpha);
+  const Wash wash = WashOf(colour, ink.alpha);
+  for (int i = 0; i < count; ++i) dst[i] = Apply(wash, dst[i]);
 }
 
 std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t w) {  // w in 0..256
@@ -302,6 +317,7 @@ void DrawText(Canvas& canvas, std::string_view text, float x, float y) {
   if (Invisible(canvas.state, alpha)) return;
   const Ink ink = InkOf(canvas.state, alpha);
   const std::uint32_t colour = Tint(0xFFFFFFFFu, ink);
+  const Wash wash = WashOf(colour, ink.alpha);
   const double sx = canvas.scaleX, sy = canvas.scaleY;
   const Span ys = Clip(Cover(y * sy, (static_cast<double>(y) + kGlyphHeight) * sy), canvas.picture.height);
   std::vector<std::int32_t>& columnBits = canvas.texelColumns;  // the glyph column each display column shows
@@ -321,7 +337,7 @@ void DrawText(Canvas& canvas, std::string_view text, float x, float y) {
       if (bits == 0) continue;
       std::uint32_t* dst = canvas.picture.pixels.data() + static_cast<std::size_t>(py) * canvas.picture.width;
       for (int px = xs.first; px < xs.end; ++px) {
-        if (bits & columnBits[px - xs.first]) dst[px] = ink.replaces ? colour : Blend(colour, dst[px], ink.alpha);
+        if (bits & columnBits[px - xs.first]) dst[px] = ink.replaces ? colour : Apply(wash, dst[px]);
       }
     }
     penX += kGlyphWidth;
