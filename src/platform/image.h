@@ -35,9 +35,19 @@ std::optional<Image> LoadImage(std::span<const std::uint8_t> bmp, int flags);
 std::optional<Image> LoadStrip(std::span<const std::uint8_t> bmp, int cellWidth, int cellHeight,
                                int firstCell, int cellCount, int flags);
 
+// The per-pixel part of Collide, for frames whose boxes may overlap.
+bool CollideOverlapping(const Image& a, int frameA, int ax, int ay, const Image& b, int frameB, int bx, int by);
+
 // Two images collide when some screen pixel is covered by a solid pixel of
 // both, each placed top-left at its integer position showing its frame.
-bool Collide(const Image& a, int frameA, int ax, int ay, const Image& b, int frameB, int bx, int by);
+// Boxes apart are rejected here, inline, before any pixel is looked at: the
+// bunker passes test every block against each shot and each low invader.
+inline bool Collide(const Image& a, int frameA, int ax, int ay, const Image& b, int frameB, int bx, int by) {
+  const std::int64_t dx = static_cast<std::int64_t>(bx) - ax;
+  const std::int64_t dy = static_cast<std::int64_t>(by) - ay;
+  if (dx >= a.width || -dx >= b.width || dy >= a.height || -dy >= b.height) return false;
+  return CollideOverlapping(a, frameA, ax, ay, b, frameB, bx, by);
+}
 
 struct DecodedSound {
   int rate = 0;

@@ -18,7 +18,7 @@ bool HasMasks(const Image& image) {
 
 }  // namespace
 
-bool Collide(const Image& a, int frameA, int ax, int ay, const Image& b, int frameB, int bx, int by) {
+bool CollideOverlapping(const Image& a, int frameA, int ax, int ay, const Image& b, int frameB, int bx, int by) {
   if (frameA < 0 || frameA >= a.frameCount || frameB < 0 || frameB >= b.frameCount) return false;
   const int left = std::max(ax, bx);
   const int right = std::min(ax + a.width, bx + b.width);

@@ -70,11 +70,4 @@ std::string PadZeros(std::int32_t value, int width) {
   return text;
 }
 
-std::int32_t TruncateToInt(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0) return 2147483647;
-  if (value <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<std::int32_t>(value);
-}
-
 }  // namespace zo
