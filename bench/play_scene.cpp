@@ -30,6 +30,8 @@ std::unique_ptr<PlayScene> OpenedScene(float scale) {
   return scene;
 }
 
+// Keeps the state to start every measured frame from, after one frame that
+// prepares what is prepared once per display opening (the backdrop).
 void Keep(PlayScene& scene) {
   const Program& program = scene.program;
   scene.game = program.game;
@@ -38,6 +40,8 @@ void Keep(PlayScene& scene) {
   scene.invaderShots = program.invaderShots;
   scene.rng = program.rng;
   scene.score = program.score;
+  PlayFrame(scene.program);
+  Restore(scene);
 }
 
 }  // namespace
