@@ -128,8 +128,9 @@ TEST(SdlGameSound, TheShipsLoopIsHeardWhileItFliesAndStopsAtOnceWhenTheGameEnds)
   EXPECT_GT(flying.bytes, kBytesPerSecond / 2);
   EXPECT_GT(flying.peak, 1000);
   EXPECT_LT(flying.longestSilenceMs, 10);
-  // From two mixing buffers after the game over, silence.
-  const AudioStretch after = Measure(bytes, sizeAt[gameOver] + 2 * kBufferBytes, sizeAt[gameOver + 59]);
+  // From four mixing buffers after the game over (the file is written
+  // through a stdio buffer of two), silence.
+  const AudioStretch after = Measure(bytes, sizeAt[gameOver] + 4 * kBufferBytes, sizeAt[gameOver + 59]);
   EXPECT_GT(after.bytes, kBytesPerSecond / 2);
   EXPECT_EQ(after.peak, 0);
   std::filesystem::remove_all(folder);

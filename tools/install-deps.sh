@@ -5,7 +5,7 @@ packages=(
   cmake make g++ clang-14 pkg-config
   libsdl2-dev libsdl2-mixer-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick openbox libx11-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -10,4 +10,7 @@ for fixed in ON OFF; do
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZO_WERROR=ON -DZO_FIXED_SCALE_DISPLAY="$fixed" >/dev/null
   cmake --build "$dir" -j"$jobs"
   (cd "$dir" && ctest --output-on-failure -j"$jobs")
+  echo "== the real program in a real window, fixedScaleDisplay ${fixed}"
+  timeout 600 bash tests/window/run.sh "$dir"
+  if [ "$fixed" = ON ]; then timeout 300 bash tests/window/install.sh "$dir"; fi
 done
