@@ -1,5 +1,6 @@
 // The headless runner: the shared program over the scripted platform, with a
 // trace of every present and pictures of chosen presents.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "assets/assets.h"
 #include "display/png_writer.h"
 #include "platform/headless_platform.h"
+#include "platform/keys.h"
 #include "shell/program.h"
 #include "shell/runner_options.h"
 #include "shell/trace.h"
@@ -71,8 +73,17 @@ int main(int argc, char** argv) {
     trace.owned = true;
   }
 
+  // Nothing can show the pictures when none is asked for and no F10 takes a
+  // screenshot: the drawing itself is skipped, while every draw call and all
+  // of the logic still run.
+  const bool picturesShown =
+      !options->pngAt.empty() || std::any_of(script.events.begin(), script.events.end(), [](const zo::ScriptEvent& e) {
+        return e.key == zo::kKeyF10 && (e.action == zo::ScriptAction::KeyDown || e.action == zo::ScriptAction::KeyTap);
+      });
+
   zo::HeadlessPlatform platform(options->dir, std::move(script));
   auto program = std::make_unique<zo::Program>(platform);
+  program->canvas.drawingOff = !picturesShown;
   const std::string pngDir = options->pngDir.empty() ? options->dir : options->pngDir;
   bool framesReached = false;
   program->afterPresent = [&](zo::Program& p) {
