@@ -122,16 +122,22 @@ hold() {
   xdotool keyup "$1"
 }
 
-# F10, then waits until both screenshots were written anew; copies the PNG to $2.
+# Presses KEYS (xdotool key arguments), then waits until both screenshots
+# were written anew; copies the PNG to OUT. Without keys, just F10.
 screenshot() {
   local dir=$1 out=$2
+  shift 2
   rm -f "$dir/screenshot.png" "$dir/screenshot.jpg"
-  keys F10
+  if (($#)); then xdotool key "$@"; else keys F10; fi
   wait_for 5 test -s "$dir/screenshot.png" -a -s "$dir/screenshot.jpg" || fail "F10 wrote no screenshots"
   sleep 0.2
   cp "$dir/screenshot.png" "$out"
   [ "$(head -c 3 "$dir/screenshot.jpg" | od -An -tx1 | tr -d ' ')" = "ffd8ff" ] || fail "screenshot.jpg is no JPEG"
 }
+
+# Fires and takes a screenshot a few frames later, in one go, so that the
+# shot is still on its way up in the picture.
+fire_and_screenshot() { screenshot "$1" "$2" space sleep 0.15 key F10; }
 
 expect_first_run_files() {
   local dir=$1 scale=$2
@@ -153,6 +159,7 @@ sim_pictures() {
 }
 
 audio_size() { stat -c %s "$1"; }
+audio_reaches() { [ "$(audio_size "$1")" -ge "$2" ]; }
 
 # Prints the peak sample and the longest silence in bytes FROM .. TO of FILE.
 audio_peak() { "$WINTOOL" audio "$1" "$2" "$3" | awk '{print $2}'; }

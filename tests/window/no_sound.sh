@@ -12,8 +12,7 @@ no_sound_test() {
   wait_title "$WORK/sim-title/frame-2.png" 0 32 4
   keys space
   hold Right 0.4
-  keys space
-  screenshot "$dir" "$WORK/no-sound-play.png"
+  fire_and_screenshot "$dir" "$WORK/no-sound-play.png"
   local left
   left=$(base_left "$WORK/no-sound-play.png")
   ((left > 41)) || fail "the base did not move"

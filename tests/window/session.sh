@@ -52,15 +52,16 @@ session_test() {
   keys space
   sleep 0.2
   shot_start=$(audio_size "$audio")
-  keys space
+  fire_and_screenshot "$dir" "$WORK/play-1.png"
   sleep 0.2
-  shot_end=$(audio_size "$audio")
+  shot_end=$((shot_start + 176400 * 3 / 10))  # the shot's first 0.3 s
+  wait_for 5 audio_reaches "$audio" "$shot_end" || fail "the disk audio file stopped growing"
   [ "$(audio_peak "$audio" "$title_end" "$shot_start")" -eq 0 ] || fail "sound before the first shot"
   [ "$(audio_peak "$audio" "$shot_start" "$shot_end")" -gt 1000 ] || fail "the shot is not heard"
 
   step "F10 during play captures the game: the base at x 40 and its shot"
-  screenshot "$dir" "$WORK/play-1.png"
-  "$WINTOOL" compare "$WORK/sim-play/frame-30.png" 0 0 "$WORK/play-1.png" 0 0 320 28 1 ||
+  # The score header as the runner draws it (the shot may be passing through it).
+  "$WINTOOL" compare --exclude 44 0 6 28 "$WORK/sim-play/frame-30.png" 0 0 "$WORK/play-1.png" 0 0 320 28 1 ||
     fail "the play screenshot's score header differs from the runner's"
   [ "$(base_left "$WORK/play-1.png")" = 41 ] || fail "the base is not at x 40"
   [ "$(shot_pixels "$WORK/play-1.png" 45)" -ge 8 ] || fail "no shot above the base"
