@@ -16,6 +16,9 @@ void OpenSdlAudio(SdlAudio& audio) {
   if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, kOutputChannels, kChunkSize) != 0) return;
   audio.open = true;
   audio.channels = Mix_AllocateChannels(kMixingChannels);
+  // Every sound is made close to full scale: at half volume two of them can
+  // overlap without clipping.
+  Mix_Volume(-1, MIX_MAX_VOLUME / 2);
 }
 
 void CloseSdlAudio(SdlAudio& audio) {
