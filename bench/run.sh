@@ -2,14 +2,15 @@
 # Builds the benchmarks in release mode and runs them on one core: the play
 # frame at scale 1 and 3.2, the formation's worst case, and the runner
 # replaying ten minutes of play three ways. Prints each figure beside its
-# limit. Extra arguments go to the benchmark program (--benchmark_filter=...).
+# limit. Extra arguments go to the benchmark program (--benchmark_filter=...);
+# ZO_BENCH_BUILD names another build folder.
 #
 #   bash bench/run.sh            # figures
 #   python3 bench/measure_window.py build-bench   # the game in a real window
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-dir=build-bench
+dir=${ZO_BENCH_BUILD:-build-bench}  # the build folder
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DZO_BUILD_BENCH=ON -DZO_BUILD_TESTS=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target zo_bench zenthopulas zo_floor zo_present_probe
 core=$(($(nproc) - 1))
