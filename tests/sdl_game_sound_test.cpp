@@ -136,5 +136,30 @@ TEST(SdlGameSound, TheShipsLoopIsHeardWhileItFliesAndStopsAtOnceWhenTheGameEnds)
   std::filesystem::remove_all(folder);
 }
 
+TEST(SdlGameSound, TwoSoundsPlayedTogetherDoNotClip) {
+  const auto folder = std::filesystem::temp_directory_path() / ("zo-overlap-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  const auto audio = folder / "audio.raw";
+  auto platform = test::MakeSdlTestPlatform(folder, "disk", audio.string());
+  if (!std::filesystem::exists(audio)) GTEST_SKIP() << "no disk audio driver";
+  AssetRegistry registry;
+  RegisterEmbeddedFiles(registry);
+  // The loudest sounds of play, started in the same moment.
+  const int shoot = platform->LoadSound("sfx/shoot.wav", FindEmbeddedFile(registry, "sfx/shoot.wav"), false);
+  const int kill = platform->LoadSound("sfx/invshot.wav", FindEmbeddedFile(registry, "sfx/invshot.wav"), false);
+  SDL_LockAudio();
+  platform->PlaySound(shoot, -1);
+  platform->PlaySound(kill, -1);
+  SDL_UnlockAudio();
+  SDL_Delay(500);
+  platform.reset();
+  std::ifstream file(audio, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const AudioStretch both = Measure(bytes, 0, static_cast<long>(bytes.size()));
+  EXPECT_GT(both.peak, 1000);
+  EXPECT_LT(both.peak, 32767);
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace zo
