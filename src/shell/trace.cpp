@@ -108,21 +108,40 @@ void AddGameState(JsonLine& line, const Program& program) {
   std::string invaders = "[";
   program.invaders.ForEach([&](const Invader& i) {
     if (invaders.size() > 1) invaders += ',';
-    invaders += "[" + JsonLine::RealValue(i.intInvaderX) + "," + JsonLine::RealValue(i.intInvaderY) + "," +
-                std::to_string(i.frame) + "," + std::to_string(i.invtype) + "," + std::to_string(i.dframe) + "," +
-                JsonLine::RealValue(i.dalpha) + "]";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "[" + text.
+    invaders += '[';
+    invaders += JsonLine::RealValue(i.intInvaderX);
+    invaders += ',';
+    invaders += JsonLine::RealValue(i.intInvaderY);
+    invaders += ',';
+    invaders += std::to_string(i.frame);
+    invaders += ',';
+    invaders += std::to_string(i.invtype);
+    invaders += ',';
+    invaders += std::to_string(i.dframe);
+    invaders += ',';
+    invaders += JsonLine::RealValue(i.dalpha);
+    invaders += ']';
   });
   line.Raw("invaders", invaders + "]");
   std::string shields = "[";
   program.shields.ForEach([&](const Shield& s) {
     if (shields.size() > 1) shields += ',';
-    shields += "[" + JsonLine::RealValue(s.ShieldX) + "," + JsonLine::RealValue(s.ShieldY) + "]";
+    shields += '[';
+    shields += JsonLine::RealValue(s.ShieldX);
+    shields += ',';
+    shields += JsonLine::RealValue(s.ShieldY);
+    shields += ']';
   });
   line.Raw("shields", shields + "]");
   std::string shots = "[";
   program.invaderShots.ForEach([&](const InvaderShot& s) {
     if (shots.size() > 1) shots += ',';
-    shots += "[" + JsonLine::RealValue(s.ShotX) + "," + JsonLine::RealValue(s.ShotY) + "]";
+    shots += '[';
+    shots += JsonLine::RealValue(s.ShotX);
+    shots += ',';
+    shots += JsonLine::RealValue(s.ShotY);
+    shots += ']';
   });
   line.Raw("invaderShots", shots + "]");
 }
