@@ -1,0 +1,48 @@
+// BMP bytes of any kind through the image loader as start-up uses it (a
+// strip cut into two 16 x 18 cells; a sprite or a backdrop whole), then the
+// collision test on what came out: every image is whole and fully masked.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "platform/image.h"
+
+namespace {
+
+void Check(const zo::Image& image, int flags) {
+  const std::size_t frameSize = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  if (image.width <= 0 || image.height <= 0 || image.frameCount <= 0 || image.flags != flags ||
+      image.pixels.size() != frameSize * static_cast<std::size_t>(image.frameCount)) {
+    std::abort();
+  }
+  for (const std::uint32_t p : image.pixels) {
+    const std::uint32_t alpha = p >> 24;
+    if (alpha != 0 && alpha != 255) std::abort();
+    if (alpha == 0 && p != 0) std::abort();
+  }
+  if (image.width <= 64 &&
+      image.solidRows.size() != static_cast<std::size_t>(image.height) * static_cast<std::size_t>(image.frameCount)) {
+    std::abort();
+  }
+  // Against itself: overlapping at the origin, and each frame shifted by
+  // part of its size.
+  for (int frame = 0; frame < image.frameCount; ++frame) {
+    const bool any = zo::Collide(image, 0, 0, 0, image, frame, image.width / 2, -image.height / 3);
+    static_cast<void>(any);
+    static_cast<void>(zo::Collide(image, frame, 5, 7, image, 0, 5, 7));
+  }
+}
+
+}  // namespace
+
+// The headers can ask for any size. As on a real machine, an absurd
+// request fails instead of ending the run: the decoder must take the failure.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=64"; }
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bmp(data, size);
+  if (const auto strip = zo::LoadStrip(bmp, 16, 18, 0, 2, zo::kSpriteMode)) Check(*strip, zo::kSpriteMode);
+  const int flags = size % 2 == 0 ? zo::kSpriteMode : zo::kPictureMode;
+  if (const auto image = zo::LoadImage(bmp, flags)) Check(*image, flags);
+  return 0;
+}
