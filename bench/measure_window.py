@@ -19,7 +19,7 @@ Periods and CPU time are taken over FRAMES frames after the first one, whose
 present carries the graphics driver's one-time set-up (the frame after it
 comes early for both programs, as a late frame is not made up).
 
-    python3 bench/measure_window.py [BUILD] [--rounds N] [--frames N]
+    python3 bench/measure_window.py [BUILD] [--rounds N] [--frames N] [--alone]
 
 BUILD is a build folder configured with -DZO_BUILD_BENCH=ON (bench/run.sh
 makes build-bench). Figures are reported, not enforced: the exit status is
@@ -132,30 +132,36 @@ def figures(samples_file, started_ns, usage, frames):
     }
 
 
-def one_round(build, work, index, frames):
+def prepare(build, work, index, name):
+    """A folder with a copy of the program (the game keeps its files beside
+    itself, and is given settings that ask for a window) and a desktop."""
+    program = os.path.join(build, "zenthopulas") if name == "game" else os.path.join(build, "bench", "zo_floor")
+    folder = os.path.join(work, "%s-%d" % (name, index))
+    os.makedirs(folder)
+    copy = os.path.join(folder, os.path.basename(program))
+    shutil.copy2(program, copy)
+    if name == "game":
+        with open(os.path.join(folder, "zo.cfg"), "w", newline="") as settings:
+            settings.write(WINDOWED_SETTINGS)
+    processes, display = start_desktop(work, "%s-%d" % (name, index))
+    return copy, folder, display, processes
+
+
+def run_together(build, work, index, frames, names):
+    """Starts the programs named at the same moment, each on a desktop of its
+    own made ready beforehand; returns their figures by name."""
     probe = os.path.join(build, "bench", "libzo_present_probe.so")
-    programs = {
-        "game": os.path.join(build, "zenthopulas"),
-        "floor": os.path.join(build, "bench", "zo_floor"),
-    }
-    servers, children, results = [], {}, {}
+    servers, ready, children, results = [], {}, {}, {}
     try:
-        for name, program in programs.items():
-            folder = os.path.join(work, "%s-%d" % (name, index))
-            os.makedirs(folder)
-            # The game keeps its files beside itself: a copy in a folder of its
-            # own, with settings that ask for a window.
-            copy = os.path.join(folder, os.path.basename(program))
-            shutil.copy2(program, copy)
-            if name == "game":
-                with open(os.path.join(folder, "zo.cfg"), "w", newline="") as settings:
-                    settings.write(WINDOWED_SETTINGS)
-            desktop, display = start_desktop(work, "%s-%d" % (name, index))
-            servers.extend(desktop)
+        for name in names:
+            copy, folder, display, processes = prepare(build, work, index, name)
+            servers.extend(processes)
+            ready[name] = (copy, folder, display)
+        for name, (copy, folder, display) in ready.items():
             out = os.path.join(folder, "frames.txt")
             pid, started = spawn(copy, folder, display, probe, out, frames + 2)
             children[pid] = (name, out, started)
-        for pid, (status, usage) in wait_all(list(children), 30 + frames / 30).items():
+        for pid, (_, usage) in wait_all(list(children), 30 + frames / 30).items():
             name, out, started = children[pid]
             results[name] = figures(out, started, usage, frames) if os.path.exists(out) else None
     finally:
@@ -165,11 +171,24 @@ def one_round(build, work, index, frames):
     return results
 
 
+def one_round(build, work, index, frames, alone):
+    if not alone:
+        return run_together(build, work, index, frames, ["game", "floor"])
+    # One after the other, the first to go changing from round to round.
+    order = ["game", "floor"] if index % 2 == 0 else ["floor", "game"]
+    results = {}
+    for name in order:
+        results.update(run_together(build, work, index, frames, [name]))
+    return results
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("build", nargs="?", default="build-bench")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--frames", type=int, default=600)
+    parser.add_argument("--alone", action="store_true",
+                        help="run the two one after the other in each round instead of at once")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     for needed in ("zenthopulas", "bench/zo_floor", "bench/libzo_present_probe.so"):
@@ -182,7 +201,7 @@ def main():
     rounds = {"game": [], "floor": []}
     with tempfile.TemporaryDirectory(prefix="zo-window-") as work:
         for index in range(args.rounds):
-            for name, result in one_round(build, work, index, args.frames).items():
+            for name, result in one_round(build, work, index, args.frames, args.alone).items():
                 if result is None:
                     sys.exit("round %d: the %s was not measured (see %s)" % (index + 1, name, work))
                 rounds[name].append(result)
@@ -192,8 +211,8 @@ def main():
 
     game = {key: median("game", key) for key in rounds["game"][0]}
     floor = {key: median("floor", key) for key in rounds["floor"][0]}
-    print("Real window under Xvfb, %d frames after the first, median of %d rounds run side by side"
-          % (args.frames, args.rounds))
+    print("Real window under Xvfb, %d frames after the first, median of %d rounds, the two run %s"
+          % (args.frames, args.rounds, "one after the other" if args.alone else "side by side"))
     print("%-34s %12s %12s   %s" % ("figure", "game", "floor", "limit for the game"))
     rows = [
         ("mean frame period (ms)", "%.3f", "period",
