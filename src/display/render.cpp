@@ -131,7 +131,7 @@ using RowFunction = void (*)(std::uint32_t*, const std::uint32_t*, const std::in
 
 RowFunction RowFor(const Ink& ink) { return ink.replaces ? ShadeRow<true> : ShadeRow<false>; }
 
-// A run of display pixels in one colour: lines and glyph rows.
+// A run of display pixels in one colour: a row of a line.
 void FillRun(std::uint32_t* dst, int count, std::uint32_t colour, const Ink& ink) {
   if (ink.replaces) {
     std::fill(dst, dst + count, colour);
