@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the game and its tests need (as root).
 set -euo pipefail
 packages=(
-  cmake make g++ clang-14 pkg-config
+  cmake make g++ clang-14 libclang-rt-14-dev llvm-14 pkg-config
   libsdl2-dev libsdl2-mixer-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick openbox libx11-dev

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: both display builds, warnings as errors.
 # The fixed-scale build also builds the benchmarks (bench/run.sh runs them).
+# A third build, with Clang's address and undefined-behaviour sanitizers,
+# runs the whole suite again and each fuzz target for a fixed count.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -16,3 +18,15 @@ for fixed in ON OFF; do
   timeout 600 bash tests/window/run.sh "$dir"
   if [ "$fixed" = ON ]; then timeout 300 bash tests/window/install.sh "$dir"; fi
 done
+
+dir=build-test-sanitize
+echo "== sanitizer build: clang-14, address and undefined behaviour, with the fuzz targets"
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZO_WERROR=ON \
+  -DZO_SANITIZE=ON -DZO_FUZZ=ON >/dev/null
+cmake --build "$dir" -j"$jobs"
+# SDL_FRAMEBUFFER_ACCELERATION=0: SDL would otherwise draw the test windows
+# of its off-screen driver through the GL driver, which it unloads before
+# the leak check, leaving leaks no suppression can name.
+suppressions="$PWD/tools/lsan-suppressions.txt"
+(cd "$dir" && SDL_FRAMEBUFFER_ACCELERATION=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  LSAN_OPTIONS="suppressions=$suppressions" ctest --output-on-failure -j"$jobs")
