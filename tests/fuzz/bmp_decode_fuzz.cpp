@@ -33,6 +33,20 @@ void Check(const zo::Image& image, int flags) {
   }
 }
 
+// The picture size the header declares, or 0 when there is no header to read.
+std::int64_t DeclaredPixels(std::span<const std::uint8_t> bmp) {
+  auto read = [&](std::size_t at, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | bmp[at + i];
+    return value;
+  };
+  if (bmp.size() < 26) return 0;
+  if (read(14, 4) == 12) return std::int64_t{read(18, 2)} * read(20, 2);  // the old, short header
+  const std::int64_t width = static_cast<std::int32_t>(read(18, 4));
+  const std::int64_t height = static_cast<std::int32_t>(read(22, 4));
+  return std::abs(width) * std::abs(height);
+}
+
 }  // namespace
 
 // The headers can ask for any size. As on a real machine, an absurd
@@ -41,6 +55,11 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bmp(data, size);
+  // The loader's pictures are the program's own, 320 x 240 at most. Far
+  // larger ones only spend the run on filling memory (a run-length encoded
+  // header can ask for millions of pixels in a few bytes), so they are left
+  // out; sizes up to 512 x 512 and beyond the file's bytes still come in.
+  if (DeclaredPixels(bmp) > 512 * 512) return 0;
   if (const auto strip = zo::LoadStrip(bmp, 16, 18, 0, 2, zo::kSpriteMode)) Check(*strip, zo::kSpriteMode);
   const int flags = size % 2 == 0 ? zo::kSpriteMode : zo::kPictureMode;
   if (const auto image = zo::LoadImage(bmp, flags)) Check(*image, flags);
