@@ -80,7 +80,7 @@ TEST(Faults, KillsWhileTheBestScoreIsRewrittenNeverLeaveAPartialFile) {
     if (value != last) ++changed;
     last = value;
   }
-  // Most kills came after some rewrites, so the test saw them land.
+  // Many kills came after rewrites had landed, so the test saw them.
   EXPECT_GT(changed, kKills / 4);
   // The program reads the survivor back.
   HeadlessPlatform platform(dir.string(), {});
