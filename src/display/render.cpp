@@ -104,17 +104,27 @@ inline std::uint32_t Shade(std::uint32_t src, std::uint32_t dst, const Ink& ink)
   return ink.replaces ? colour : Blend(colour, dst, ink.alpha);
 }
 
+// What a white pixel becomes in one draw call: sprites are white on
+// transparent, so this is worked out once per call, not per pixel.
+struct WhiteInk {
+  std::uint32_t colour = 0;  // white times the current colour
+  Wash wash;                 // blending toward it
+};
+
+WhiteInk WhiteInkOf(const Ink& ink) {
+  const std::uint32_t colour = Tint(0xFFFFFFFFu, ink);
+  return WhiteInk{colour, WashOf(colour, ink.alpha)};
+}
+
 // One display row of a picture: dst[i] shows src[texel[i]] (src[i] when
 // texel is null: the picture at its own size); pixels whose alpha is 0 leave
-// the row as it was. Sprites are white on transparent, so what a white pixel
-// becomes is worked out once per row.
+// the row as it was.
 template <bool kReplaces>
-void ShadeRow(std::uint32_t* dst, const std::uint32_t* src, const std::int32_t* texel, int count, const Ink& ink) {
-  const std::uint32_t tintedWhite = Tint(0xFFFFFFFFu, ink);
-  const Wash wash = WashOf(tintedWhite, ink.alpha);
+void ShadeRow(std::uint32_t* dst, const std::uint32_t* src, const std::int32_t* texel, int count, const Ink& ink,
+              const WhiteInk& white) {
   const auto shade = [&](std::uint32_t s, std::uint32_t d) {
     if (s == 0xFFFFFFFFu || (s >> 24) == 0) {
-      const std::uint32_t out = kReplaces ? tintedWhite : Apply(wash, d);
+      const std::uint32_t out = kReplaces ? white.colour : Apply(white.wash, d);
       return (s >> 24) != 0 ? out : d;
     }
     const std::uint32_t colour = Tint(s, ink);
@@ -127,7 +137,8 @@ void ShadeRow(std::uint32_t* dst, const std::uint32_t* src, const std::int32_t* 
   }
 }
 
-using RowFunction = void (*)(std::uint32_t*, const std::uint32_t*, const std::int32_t*, int, const Ink&);
+using RowFunction = void (*)(std::uint32_t*, const std::uint32_t*, const std::int32_t*, int, const Ink&,
+                             const WhiteInk&);
 
 RowFunction RowFor(const Ink& ink) { return ink.replaces ? ShadeRow<true> : ShadeRow<false>; }
 
@@ -205,24 +216,29 @@ void DrawStretched(Canvas& canvas, const Image& image, int frame, double x0, dou
     return;
   }
   // Nearest texel: which texel column each display column shows, found once.
+  // At its own size (always so at scale 1) the texels of a row are read
+  // straight: each column one texel further, with no table.
   const double texelsPerPixelX = image.width / (x1 - x0);
   const double texelsPerPixelY = image.height / (y1 - y0);
-  std::vector<std::int32_t>& texel = canvas.texelColumns;
-  texel.resize(static_cast<std::size_t>(xs.end - xs.first));
-  for (int x = xs.first; x < xs.end; ++x) {
-    texel[x - xs.first] = std::clamp(static_cast<int>((x + 0.5 - x0) * texelsPerPixelX), 0, image.width - 1);
-  }
-  // At its own size (always so at scale 1) a row of texels is read straight.
+  const auto texelColumn = [&](int x) {
+    return std::clamp(static_cast<int>((x + 0.5 - x0) * texelsPerPixelX), 0, image.width - 1);
+  };
   const int count = xs.end - xs.first;
-  bool straight = true;
-  for (int i = 1; i < count && straight; ++i) straight = texel[i] == texel[0] + i;
+  const int firstColumn = texelColumn(xs.first);
+  const bool straight = texelsPerPixelX == 1.0 && texelColumn(xs.end - 1) - firstColumn == count - 1;
+  std::vector<std::int32_t>& texel = canvas.texelColumns;
+  if (!straight) {
+    texel.resize(static_cast<std::size_t>(count));
+    for (int x = xs.first; x < xs.end; ++x) texel[x - xs.first] = texelColumn(x);
+  }
+  const WhiteInk white = WhiteInkOf(ink);
   const RowFunction row = RowFor(ink);
   const std::uint32_t* px = image.Frame(frame);
   for (int y = ys.first; y < ys.end; ++y) {
     const int ty = std::clamp(static_cast<int>((y + 0.5 - y0) * texelsPerPixelY), 0, image.height - 1);
     const std::uint32_t* src = px + static_cast<std::size_t>(ty) * image.width;
     row(canvas.picture.pixels.data() + static_cast<std::size_t>(y) * canvas.picture.width + xs.first,
-        straight ? src + texel[0] : src, straight ? nullptr : texel.data(), count, ink);
+        straight ? src + firstColumn : src, straight ? nullptr : texel.data(), count, ink, white);
   }
 }
 
