@@ -13,5 +13,10 @@ bash tools/install-deps.sh
 dir=${ZO_BENCH_BUILD:-build-bench}  # the build folder
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DZO_BUILD_BENCH=ON -DZO_BUILD_TESTS=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target zo_bench zenthopulas zo_floor zo_present_probe
-core=$(($(nproc) - 1))
+# One core, the one that was idlest over the last half second.
+idle() { awk '/^cpu[0-9]/ { print substr($1, 4), $5 }' /proc/stat; }
+before=$(idle)
+sleep 0.5
+core=$(paste -d' ' <(echo "$before") <(idle) | awk '{ print $4 - $2, $1 }' | sort -n -r | head -n1 | cut -d' ' -f2)
+echo "== benchmarks on core $core"
 exec taskset -c "$core" "$dir/bench/zo_bench" "$@"
