@@ -15,9 +15,13 @@ memory. Reported, each beside its limit:
   - time from exec to the first presented frame;
   - peak resident memory.
 
-Periods and CPU time are taken over FRAMES frames after the first one, whose
-present carries the graphics driver's one-time set-up (the frame after it
-comes early for both programs, as a late frame is not made up).
+A period runs from one frame handed to the renderer's present to the next:
+the program's own pacing, without the time the driver and the X server take
+to put the frame out (reported apart). Periods and CPU time are taken over
+FRAMES frames after the first one, whose present carries the graphics
+driver's one-time set-up (the frame after it comes early for both programs,
+as a late frame is not made up). Start-up runs to the end of the first
+present.
 
     python3 bench/measure_window.py [BUILD] [--rounds N] [--frames N] [--alone]
 
@@ -116,8 +120,8 @@ def figures(samples_file, started_ns, usage, frames):
     rows = []
     with open(samples_file) as lines:
         for line in lines:
-            _, monotonic, cpu = line.split()
-            rows.append((int(monotonic), int(cpu)))
+            _, handed, shown, cpu = line.split()
+            rows.append((int(handed), int(shown), int(cpu)))
     if len(rows) < frames + 2:
         return None
     steady = rows[1:frames + 2]  # FRAMES periods after the first frame
@@ -126,8 +130,9 @@ def figures(samples_file, started_ns, usage, frames):
         "period": statistics.fmean(periods),
         "outside": sum(1 for p in periods if not 15.0 <= p <= 18.0) / len(periods),
         "worst": max(abs(p - PERIOD_MS) for p in periods),
-        "cpu": (steady[-1][1] - steady[0][1]) / 1e6 / frames,
-        "start": (rows[0][0] - started_ns) / 1e6,
+        "present": statistics.median((r[1] - r[0]) / 1e6 for r in steady),
+        "cpu": (steady[-1][2] - steady[0][2]) / 1e6 / frames,
+        "start": (rows[0][1] - started_ns) / 1e6,
         "rss": usage.ru_maxrss / 1024.0,
     }
 
@@ -220,6 +225,7 @@ def main():
         ("periods outside 15 to 18 ms (%)", "%.1f", "outside",
          "none on an idle machine: %s" % ("ok" if game["outside"] == 0 else "SOME")),
         ("largest distance from 16.667 (ms)", "%.2f", "worst", ""),
+        ("present call, median (ms)", "%.2f", "present", "(the driver and X server's share)"),
         ("CPU time per frame (ms)", "%.3f", "cpu",
          "<= 1.25 x floor = %.3f: %s" % (1.25 * floor["cpu"], "ok" if game["cpu"] <= 1.25 * floor["cpu"] else "OVER")),
         ("exec to first frame (ms)", "%.1f", "start",

@@ -1,10 +1,11 @@
 // Preloaded (LD_PRELOAD) into a program that shows its frames through SDL2's
 // renderer, the game and the floor alike, so that both are measured the same
 // way without a change to either. A frame is a present that follows a
-// texture upload; for each, the probe notes the monotonic clock and the
-// process's CPU time just after the present returns. After ZO_PROBE_FRAMES
-// frames it writes them to ZO_PROBE_OUT, one line "frame monotonic_ns
-// cpu_ns" each, and ends the process.
+// texture upload; for each, the probe notes the monotonic clock as the
+// program hands the frame over (what its pacing decides) and again when the
+// present has returned (the frame is out), and the process's CPU time by
+// then. After ZO_PROBE_FRAMES frames it writes them to ZO_PROBE_OUT, one
+// line "frame handed_ns shown_ns cpu_ns" each, and ends the process.
 #include <dlfcn.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,7 +26,8 @@ void SDL_RenderPresent(SDL_Renderer* renderer);
 namespace {
 
 struct Sample {
-  std::int64_t monotonicNs = 0;
+  std::int64_t handedNs = 0;
+  std::int64_t shownNs = 0;
   std::int64_t cpuNs = 0;
 };
 
@@ -62,8 +64,9 @@ Function Next(const char* name) {
 void WriteAndEnd(const Probe& probe) {
   if (std::FILE* out = std::fopen(probe.path, "w")) {
     for (std::size_t i = 0; i < probe.samples.size(); ++i) {
-      std::fprintf(out, "%zu %lld %lld\n", i + 1, static_cast<long long>(probe.samples[i].monotonicNs),
-                   static_cast<long long>(probe.samples[i].cpuNs));
+      const Sample& s = probe.samples[i];
+      std::fprintf(out, "%zu %lld %lld %lld\n", i + 1, static_cast<long long>(s.handedNs),
+                   static_cast<long long>(s.shownNs), static_cast<long long>(s.cpuNs));
     }
     std::fclose(out);
   }
@@ -80,10 +83,11 @@ extern "C" int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, con
 
 extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
   static const auto next = Next<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
+  const std::int64_t handed = Now(CLOCK_MONOTONIC);
   next(renderer);
   Probe& probe = TheProbe();
   if (!probe.uploaded) return;
   probe.uploaded = false;
-  probe.samples.push_back(Sample{Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID)});
+  probe.samples.push_back(Sample{handed, Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID)});
   if (static_cast<long>(probe.samples.size()) >= probe.limit) WriteAndEnd(probe);
 }
