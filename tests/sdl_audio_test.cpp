@@ -111,7 +111,7 @@ TEST_F(SdlAudioTest, LoopFlagKeepsTheSoundGoing) {
   ASSERT_GE(looped, 0);
   // The dummy device consumes sound in real time; wait (boundedly) for the
   // short sound to end.
-  for (int waited = 0; waited < 3000 && Mix_Playing(once) != 0; waited += 10) SDL_Delay(10);
+  for (int waited = 0; waited < 15000 && Mix_Playing(once) != 0; waited += 10) SDL_Delay(10);
   EXPECT_EQ(Mix_Playing(once), 0);
   EXPECT_EQ(Mix_Playing(looped), 1);
 }

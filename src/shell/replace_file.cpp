@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
-#include <vector>
 
 namespace zo {
 
@@ -30,20 +29,20 @@ mode_t ModeFor(const std::string& path) {
   return 0666 & ~mask;
 }
 
+// One fixed temporary name per file: a save cut short by a kill leaves at
+// most one stale temporary, which the next save simply overwrites.
 bool OpenTemporary(const std::string& path, PendingFile& pending) {
-  std::vector<char> name(path.begin(), path.end());
-  const char suffix[] = ".tmp-XXXXXX";
-  name.insert(name.end(), suffix, suffix + sizeof suffix);  // with the closing zero
-  const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+  const std::string name = path + ".tmp";
+  const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (descriptor < 0) return false;
   ::fchmod(descriptor, ModeFor(path));
   pending.stream = ::fdopen(descriptor, "wb");
   if (!pending.stream) {
     ::close(descriptor);
-    ::unlink(name.data());
+    ::unlink(name.c_str());
     return false;
   }
-  pending.temporaryPath = name.data();
+  pending.temporaryPath = name;
   return true;
 }
 
