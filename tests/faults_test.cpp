@@ -82,6 +82,10 @@ TEST(Faults, KillsWhileTheBestScoreIsRewrittenNeverLeaveAPartialFile) {
   }
   // Many kills came after rewrites had landed, so the test saw them.
   EXPECT_GT(changed, kKills / 4);
+  // Cut-short saves do not pile up: at most the one temporary beside zo.dat.
+  int others = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) others += entry.path().filename() != "zo.dat";
+  EXPECT_LE(others, 1);
   // The program reads the survivor back.
   HeadlessPlatform platform(dir.string(), {});
   auto program = std::make_unique<Program>(platform);
