@@ -116,31 +116,42 @@ WhiteInk WhiteInkOf(const Ink& ink) {
   return WhiteInk{colour, WashOf(colour, ink.alpha)};
 }
 
-// One display row of a picture: dst[i] shows src[texel[i]] (src[i] when
-// texel is null: the picture at its own size); pixels whose alpha is 0 leave
-// the row as it was.
+// One display row of a picture at its own size: dst[i] shows src[i];
+// pixels whose alpha is 0 leave the row as it was.
 template <bool kReplaces>
-void ShadeRow(std::uint32_t* dst, const std::uint32_t* src, const std::int32_t* texel, int count, const Ink& ink,
-              const WhiteInk& white) {
-  const auto shade = [&](std::uint32_t s, std::uint32_t d) {
+void ShadeStraight(std::uint32_t* dst, const std::uint32_t* src, int count, const Ink& ink, const WhiteInk& white) {
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t s = src[i], d = dst[i];
     if (s == 0xFFFFFFFFu || (s >> 24) == 0) {
       const std::uint32_t out = kReplaces ? white.colour : Apply(white.wash, d);
-      return (s >> 24) != 0 ? out : d;
+      dst[i] = (s >> 24) != 0 ? out : d;
+    } else {
+      const std::uint32_t colour = Tint(s, ink);
+      dst[i] = kReplaces ? colour : Blend(colour, d, ink.alpha);
     }
-    const std::uint32_t colour = Tint(s, ink);
-    return kReplaces ? colour : Blend(colour, d, ink.alpha);
-  };
-  if (texel == nullptr) {
-    for (int i = 0; i < count; ++i) dst[i] = shade(src[i], dst[i]);
-  } else {
-    for (int i = 0; i < count; ++i) dst[i] = shade(src[texel[i]], dst[i]);
   }
 }
 
-using RowFunction = void (*)(std::uint32_t*, const std::uint32_t*, const std::int32_t*, int, const Ink&,
-                             const WhiteInk&);
-
-RowFunction RowFor(const Ink& ink) { return ink.replaces ? ShadeRow<true> : ShadeRow<false>; }
+// One display row of a picture at another size, as runs of display pixels
+// that show the same texel: runs[2k] is the texel, runs[2k + 1] how many.
+template <bool kReplaces>
+void ShadeRuns(std::uint32_t* dst, const std::uint32_t* src, const std::int32_t* runs, int runCount, const Ink& ink,
+               const WhiteInk& white) {
+  for (int r = 0; r < runCount; ++r) {
+    const std::uint32_t s = src[runs[2 * r]];
+    const int count = runs[2 * r + 1];
+    if ((s >> 24) != 0) {
+      const std::uint32_t colour = s == 0xFFFFFFFFu ? white.colour : Tint(s, ink);
+      if (kReplaces) {
+        std::fill(dst, dst + count, colour);
+      } else {
+        const Wash wash = s == 0xFFFFFFFFu ? white.wash : WashOf(colour, ink.alpha);
+        for (int i = 0; i < count; ++i) dst[i] = Apply(wash, dst[i]);
+      }
+    }
+    dst += count;
+  }
+}
 
 // A run of display pixels in one colour: a row of a line.
 void FillRun(std::uint32_t* dst, int count, std::uint32_t colour, const Ink& ink) {
@@ -215,9 +226,9 @@ void DrawStretched(Canvas& canvas, const Image& image, int frame, double x0, dou
     DrawBilinear(canvas, image, frame, x0, y0, x1, y1, xs, ys, ink);
     return;
   }
-  // Nearest texel: which texel column each display column shows, found once.
-  // At its own size (always so at scale 1) the texels of a row are read
-  // straight: each column one texel further, with no table.
+  // Nearest texel: which texel column each display column shows, found once
+  // as runs of columns that show the same one. At its own size (always so at
+  // scale 1) the texels of a row are read straight, with no runs at all.
   const double texelsPerPixelX = image.width / (x1 - x0);
   const double texelsPerPixelY = image.height / (y1 - y0);
   const auto texelColumn = [&](int x) {
@@ -226,19 +237,31 @@ void DrawStretched(Canvas& canvas, const Image& image, int frame, double x0, dou
   const int count = xs.end - xs.first;
   const int firstColumn = texelColumn(xs.first);
   const bool straight = texelsPerPixelX == 1.0 && texelColumn(xs.end - 1) - firstColumn == count - 1;
-  std::vector<std::int32_t>& texel = canvas.texelColumns;
+  std::vector<std::int32_t>& runs = canvas.texelColumns;
+  runs.clear();
   if (!straight) {
-    texel.resize(static_cast<std::size_t>(count));
-    for (int x = xs.first; x < xs.end; ++x) texel[x - xs.first] = texelColumn(x);
+    for (int x = xs.first; x < xs.end; ++x) {
+      const int texel = texelColumn(x);
+      if (!runs.empty() && runs[runs.size() - 2] == texel) {
+        ++runs.back();
+      } else {
+        runs.push_back(texel);
+        runs.push_back(1);
+      }
+    }
   }
+  const int runCount = static_cast<int>(runs.size() / 2);
   const WhiteInk white = WhiteInkOf(ink);
-  const RowFunction row = RowFor(ink);
   const std::uint32_t* px = image.Frame(frame);
   for (int y = ys.first; y < ys.end; ++y) {
     const int ty = std::clamp(static_cast<int>((y + 0.5 - y0) * texelsPerPixelY), 0, image.height - 1);
     const std::uint32_t* src = px + static_cast<std::size_t>(ty) * image.width;
-    row(canvas.picture.pixels.data() + static_cast<std::size_t>(y) * canvas.picture.width + xs.first,
-        straight ? src + firstColumn : src, straight ? nullptr : texel.data(), count, ink, white);
+    std::uint32_t* dst = canvas.picture.pixels.data() + static_cast<std::size_t>(y) * canvas.picture.width + xs.first;
+    if (straight) {
+      (ink.replaces ? ShadeStraight<true> : ShadeStraight<false>)(dst, src + firstColumn, count, ink, white);
+    } else {
+      (ink.replaces ? ShadeRuns<true> : ShadeRuns<false>)(dst, src, runs.data(), runCount, ink, white);
+    }
   }
 }
 
@@ -289,7 +312,7 @@ void ResetCanvas(Canvas& canvas, int displayWidth, int displayHeight, bool stret
   canvas.scaleX = stretch ? displayWidth / 320.0 : 1.0;
   canvas.scaleY = stretch ? displayHeight / 240.0 : 1.0;
   canvas.prepared.clear();
-  canvas.texelColumns.reserve(static_cast<std::size_t>(std::max(displayWidth, 0)));
+  canvas.texelColumns.reserve(2 * static_cast<std::size_t>(std::max(displayWidth, 0)));
 }
 
 void SetBlendMode(Canvas& canvas, BlendMode mode) { canvas.state.blend = mode; }
@@ -353,7 +376,9 @@ void DrawText(Canvas& canvas, std::string_view text, float x, float y) {
       if (bits == 0) continue;
       std::uint32_t* dst = canvas.picture.pixels.data() + static_cast<std::size_t>(py) * canvas.picture.width;
       for (int px = xs.first; px < xs.end; ++px) {
-        if (bits & columnBits[px - xs.first]) dst[px] = ink.replaces ? colour : Apply(wash, dst[px]);
+        const std::uint32_t d = dst[px];
+        const std::uint32_t out = ink.replaces ? colour : Apply(wash, d);
+        dst[px] = (bits & columnBits[px - xs.first]) != 0 ? out : d;
       }
     }
     penX += kGlyphWidth;

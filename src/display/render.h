@@ -40,7 +40,7 @@ struct Canvas {
   // Nothing can show the pictures (the runner with no picture to write):
   // every draw call returns at once. The game's logic never reads pixels.
   bool drawingOff = false;
-  std::vector<std::int32_t> texelColumns;  // scratch of a draw call, one entry per display column
+  std::vector<std::int32_t> texelColumns;  // scratch of a draw call: which texels the display columns show
 };
 
 // After every opening of the display: a picture of the new size (black), the
