@@ -312,7 +312,7 @@ void ResetCanvas(Canvas& canvas, int displayWidth, int displayHeight, bool stret
   canvas.scaleX = stretch ? displayWidth / 320.0 : 1.0;
   canvas.scaleY = stretch ? displayHeight / 240.0 : 1.0;
   canvas.prepared.clear();
-  canvas.texelColumns.reserve(2 * static_cast<std::size_t>(std::max(displayWidth, 0)));
+  canvas.texelColumns.reserve(2 * static_cast<std::size_t>(std::max(displayWidth, displayHeight)));
 }
 
 void SetBlendMode(Canvas& canvas, BlendMode mode) { canvas.state.blend = mode; }
@@ -359,20 +359,30 @@ void DrawText(Canvas& canvas, std::string_view text, float x, float y) {
   const Wash wash = WashOf(colour, ink.alpha);
   const double sx = canvas.scaleX, sy = canvas.scaleY;
   const Span ys = Clip(Cover(y * sy, (static_cast<double>(y) + kGlyphHeight) * sy), canvas.picture.height);
-  std::vector<std::int32_t>& columnBits = canvas.texelColumns;  // the glyph column each display column shows
+  if (ys.first >= ys.end) return;
+  // Scratch: first the glyph row each display row shows (the same for every
+  // character), then the bit of the glyph column each display column shows.
+  std::vector<std::int32_t>& scratch = canvas.texelColumns;
+  const std::size_t rowCount = static_cast<std::size_t>(ys.end - ys.first);
+  scratch.resize(rowCount);
+  for (int py = ys.first; py < ys.end; ++py) {
+    scratch[py - ys.first] = std::clamp(static_cast<int>((py + 0.5 - y * sy) / sy), 0, kGlyphHeight - 1);
+  }
   double penX = x;
   for (const char ch : text) {
     const int code = static_cast<unsigned char>(ch);
     if (code < kFirstGlyph || code >= kFirstGlyph + kGlyphCount) continue;
     const auto& glyph = kFontGlyphs[code - kFirstGlyph];
     const Span xs = Clip(Cover(penX * sx, (penX + kGlyphWidth) * sx), canvas.picture.width);
-    columnBits.resize(static_cast<std::size_t>(std::max(xs.end - xs.first, 0)));
+    scratch.resize(rowCount + static_cast<std::size_t>(std::max(xs.end - xs.first, 0)));
+    const std::int32_t* glyphRows = scratch.data();
+    std::int32_t* columnBits = scratch.data() + rowCount;
     for (int px = xs.first; px < xs.end; ++px) {
       const int column = std::clamp(static_cast<int>((px + 0.5 - penX * sx) / sx), 0, kGlyphWidth - 1);
       columnBits[px - xs.first] = 0x80 >> column;
     }
     for (int py = ys.first; py < ys.end; ++py) {
-      const int bits = glyph[std::clamp(static_cast<int>((py + 0.5 - y * sy) / sy), 0, kGlyphHeight - 1)];
+      const int bits = glyph[glyphRows[py - ys.first]];
       if (bits == 0) continue;
       std::uint32_t* dst = canvas.picture.pixels.data() + static_cast<std::size_t>(py) * canvas.picture.width;
       for (int px = xs.first; px < xs.end; ++px) {
