@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """The real game in a real window beside the floor program, measured alike.
 
-Each round starts the game (title screen, a 320 x 240 window) and the floor
+Each round runs the game (title screen, a 320 x 240 window) and the floor
 program (bench/floor.cpp: the same kind of window and renderer, one picture
-uploaded and presented per frame, paced the same way) side by side, each on
-a private Xvfb server with a window manager, with the present probe
-preloaded into both. The probe
-notes the time and the CPU time at every presented frame and ends the
-program after the frames asked for; the kernel gives the peak resident
-memory. Reported, each beside its limit:
+uploaded and presented per frame, paced the same way) side by side, one
+right after the other (the first to go alternating from round to round), so
+that both meet the same machine; --together starts them at the same moment,
+where they compete for the cores while starting. Each runs on a private Xvfb
+server with a window manager, with the present probe preloaded: it notes the
+time and the CPU time at every presented frame and ends the program after
+the frames asked for; the kernel gives the peak resident memory. Reported,
+each beside its limit:
 
   - mean frame period, and the share of periods outside 15 to 18 ms;
   - CPU time per frame;
@@ -23,7 +25,7 @@ driver's one-time set-up (the frame after it comes early for both programs,
 as a late frame is not made up). Start-up runs to the end of the first
 present.
 
-    python3 bench/measure_window.py [BUILD] [--rounds N] [--frames N] [--alone]
+    python3 bench/measure_window.py [BUILD] [--rounds N] [--frames N] [--together]
 
 BUILD is a build folder configured with -DZO_BUILD_BENCH=ON (bench/run.sh
 makes build-bench). Figures are reported, not enforced: the exit status is
@@ -176,8 +178,8 @@ def run_together(build, work, index, frames, names):
     return results
 
 
-def one_round(build, work, index, frames, alone):
-    if not alone:
+def one_round(build, work, index, frames, together):
+    if together:
         return run_together(build, work, index, frames, ["game", "floor"])
     # One after the other, the first to go changing from round to round.
     order = ["game", "floor"] if index % 2 == 0 else ["floor", "game"]
@@ -192,8 +194,8 @@ def main():
     parser.add_argument("build", nargs="?", default="build-bench")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--frames", type=int, default=600)
-    parser.add_argument("--alone", action="store_true",
-                        help="run the two one after the other in each round instead of at once")
+    parser.add_argument("--together", action="store_true",
+                        help="start the two at the same moment instead of one after the other")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     for needed in ("zenthopulas", "bench/zo_floor", "bench/libzo_present_probe.so"):
@@ -206,7 +208,7 @@ def main():
     rounds = {"game": [], "floor": []}
     with tempfile.TemporaryDirectory(prefix="zo-window-") as work:
         for index in range(args.rounds):
-            for name, result in one_round(build, work, index, args.frames, args.alone).items():
+            for name, result in one_round(build, work, index, args.frames, args.together).items():
                 if result is None:
                     sys.exit("round %d: the %s was not measured (see %s)" % (index + 1, name, work))
                 rounds[name].append(result)
@@ -217,7 +219,7 @@ def main():
     game = {key: median("game", key) for key in rounds["game"][0]}
     floor = {key: median("floor", key) for key in rounds["floor"][0]}
     print("Real window under Xvfb, %d frames after the first, median of %d rounds, the two run %s"
-          % (args.frames, args.rounds, "one after the other" if args.alone else "side by side"))
+          % (args.frames, args.rounds, "at the same moment" if args.together else "one right after the other"))
     print("%-34s %12s %12s   %s" % ("figure", "game", "floor", "limit for the game"))
     rows = [
         ("mean frame period (ms)", "%.3f", "period",
