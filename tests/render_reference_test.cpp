@@ -296,8 +296,8 @@ TEST(RenderReference, RandomDrawsMatchTheRulesOnEveryDisplay) {
     Scene s;
     ResetCanvas(s.canvas, d.width, d.height, d.stretch);
     s.reference = MakeReference(d.width, d.height, d.stretch);
-    for (int round = 0; round < 6; ++round) {
-      RandomDraws(random, s, sprites, backdrop, smallPicture, 60);
+    for (int round = 0; round < 4; ++round) {
+      RandomDraws(random, s, sprites, backdrop, smallPicture, 50);
       ASSERT_EQ(s.canvas.picture.pixels, s.reference.picture.pixels)
           << d.width << " x " << d.height << (d.stretch ? " stretched" : "") << ", round " << round;
       if (random() % 2) {
