@@ -62,6 +62,10 @@ double RunOnce(const std::vector<std::string>& args) {
 
 void Replay(benchmark::State& state, const std::vector<std::string>& extra) {
   Folder folder;
+  if (folder.path.empty()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
   const std::string script = folder.path + "/play.txt";
   std::ofstream(script) << LongPlayScript();
   std::vector<std::string> args = {ZO_SIM_PATH, "--dir", folder.path, "--input", script, "--frames",
