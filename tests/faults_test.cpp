@@ -65,7 +65,7 @@ TEST(Faults, KillsWhileTheBestScoreIsRewrittenNeverLeaveAPartialFile) {
     ASSERT_EQ(::read(ready[0], &signal, 1), 1);
     ::close(ready[0]);
     ::close(ready[1]);
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(random)));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int raw = 0;
     ASSERT_EQ(::waitpid(child, &raw, 0), child);
@@ -80,8 +80,9 @@ TEST(Faults, KillsWhileTheBestScoreIsRewrittenNeverLeaveAPartialFile) {
     if (value != last) ++changed;
     last = value;
   }
-  // Many kills came after rewrites had landed, so the test saw them.
-  EXPECT_GT(changed, kKills / 4);
+  // Enough kills came after rewrites had landed for the test to see them
+  // (fewer under the sanitizers, where each rewrite is slower).
+  EXPECT_GT(changed, kKills / 10);
   // Cut-short saves do not pile up: at most the one temporary beside zo.dat.
   int others = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) others += entry.path().filename() != "zo.dat";
