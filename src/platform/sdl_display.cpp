@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/sdl_window_hints.h"
+
 namespace zo {
 namespace {
 
@@ -10,8 +12,10 @@ constexpr int kWindowOffset = 32;  // drawing area's distance from the desktop's
 
 SDL_Window* CreateWindow(const DisplayRequest& request) {
   if (request.depth == 0) {
+    // Shown once the renderer exists and the decoration hints are set, which
+    // window managers read when a window is mapped.
     return SDL_CreateWindow(kWindowTitle, kWindowOffset, kWindowOffset, request.width,
-                            request.height, SDL_WINDOW_SHOWN);
+                            request.height, SDL_WINDOW_HIDDEN);
   }
   // No mode switch: the desktop keeps its mode and the picture is scaled up.
   // The window is made the desktop's size from the start, so that it covers
@@ -92,6 +96,11 @@ void OpenSdlDisplay(SdlDisplay& display, const DisplayRequest& request) {
     return;
   }
   display.accelerated = IsAccelerated(display.renderer);
+  if (request.depth == 0) {
+    // After the renderer: making it may have made the window anew.
+    AskForFixedWindowDecorations(display.window);
+    SDL_ShowWindow(display.window);
+  }
   MakeTexture(display, request.width, request.height);
   SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
   SDL_RenderClear(display.renderer);
