@@ -1,7 +1,24 @@
 # The embedded files and the font are generated at build time by
 # zo_assetgen (tools/assetgen) from the text art in src/assets/art.
-file(GLOB ZO_ASSETGEN_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/tools/assetgen/*.cpp ${CMAKE_SOURCE_DIR}/tools/assetgen/*.h)
+set(ZO_ASSETGEN_SOURCES
+  ${CMAKE_SOURCE_DIR}/tools/assetgen/art.cpp
+  ${CMAKE_SOURCE_DIR}/tools/assetgen/backdrop_brown_planet.cpp
+  ${CMAKE_SOURCE_DIR}/tools/assetgen/backdrop_domed_city.cpp
+  ${CMAKE_SOURCE_DIR}/tools/assetgen/backdrop_orange_planet.cpp
+  ${CMAKE_SOURCE_DIR}/tools/assetgen/bmp.cpp
+  ${CMAKE_SOURCE_DIR}/tools/assetgen/canvas.cpp
+  ${CMAKE_SOURCE_DIR}/tools/assetgen/dmath.cpp
+  ${CMAKE_SOURCE_DIR}/tools/assetgen/emit.cpp
+  ${CMAKE_SOURCE_DIR}/tools/assetgen/main.cpp
+  ${CMAKE_SOURCE_DIR}/tools/assetgen/noise.cpp
+  ${CMAKE_SOURCE_DIR}/tools/assetgen/sfx_blasts.cpp
+  ${CMAKE_SOURCE_DIR}/tools/assetgen/sfx_bonus.cpp
+  ${CMAKE_SOURCE_DIR}/tools/assetgen/sfx_boom.cpp
+  ${CMAKE_SOURCE_DIR}/tools/assetgen/sfx_march.cpp
+  ${CMAKE_SOURCE_DIR}/tools/assetgen/sfx_ufo.cpp
+  ${CMAKE_SOURCE_DIR}/tools/assetgen/stars.cpp
+  ${CMAKE_SOURCE_DIR}/tools/assetgen/synth.cpp
+  ${CMAKE_SOURCE_DIR}/tools/assetgen/wav.cpp)
 add_executable(zo_assetgen ${ZO_ASSETGEN_SOURCES})
 # The painted pictures and synthesised sounds must come out byte for byte
 # the same from every compiler and build type.
@@ -14,7 +31,7 @@ set(ZO_EMBEDDED_SOURCE ${CMAKE_BINARY_DIR}/generated/embedded_files.cpp)
 add_custom_command(
   OUTPUT ${ZO_EMBEDDED_SOURCE}
   COMMAND zo_assetgen ${ZO_ART_DIR} ${ZO_EMBEDDED_SOURCE}
-  DEPENDS zo_assetgen ${ZO_ASSETGEN_SOURCES} ${ZO_ART_FILES}
+  DEPENDS zo_assetgen ${ZO_ART_FILES}
   COMMENT "Generating embedded images, sounds and font"
   VERBATIM)
 

@@ -2,11 +2,8 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "platform/sdl_platform.h"
 #include "shell/program.h"
-
-namespace zo {
-std::unique_ptr<Platform> MakeSdlPlatform();
-}
 
 int main() {
   auto platform = zo::MakeSdlPlatform();
