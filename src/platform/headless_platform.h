@@ -6,15 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/channel_model.h"
 #include "platform/input_script.h"
 #include "platform/platform.h"
+#include "platform/script_feed.h"
 
 namespace zo {
-
-struct SoundStart {
-  std::string name;
-  int channel = -1;
-};
 
 class HeadlessPlatform : public Platform {
  public:
@@ -47,37 +44,18 @@ class HeadlessPlatform : public Platform {
   long long Presents() const { return presents_; }
   const DisplayRequest& Display() const { return display_; }
   // Sounds started and channels stopped since the last call.
-  std::vector<SoundStart> TakeSoundStarts() { return std::exchange(started_, {}); }
-  std::vector<int> TakeChannelStops() { return std::exchange(stopped_, {}); }
+  std::vector<SoundStart> TakeSoundStarts() { return std::exchange(channels_.started, {}); }
+  std::vector<int> TakeChannelStops() { return std::exchange(channels_.stopped, {}); }
 
  private:
-  struct LoadedSound {
-    std::string name;
-    std::uint64_t lengthMs = 0;
-    bool loop = false;
-  };
-  struct Channel {
-    bool reserved = false;
-    bool looping = false;
-    std::uint64_t busyUntil = 0;  // virtual ms
-  };
-
-  void QueueScriptEvents();
-  bool ChannelBusy(const Channel& channel) const;
-
   std::string folder_;
-  InputScript script_;
-  std::size_t nextScriptEvent_ = 0;
+  ScriptFeed feed_;
   long long presents_ = 0;
   std::uint64_t clock_ = 0;
   DisplayRequest display_;
   std::vector<InputEvent> pending_;
   bool joystickAttached_ = false;
-  JoystickReading joystick_;
-  std::vector<LoadedSound> sounds_;
-  std::vector<Channel> channels_;
-  std::vector<SoundStart> started_;
-  std::vector<int> stopped_;
+  ChannelModel channels_;
 };
 
 }  // namespace zo

@@ -1,9 +1,6 @@
-// Decoding of the embedded BMP pictures into frames of ARGB pixels with the
+// The embedded BMP pictures cut into frames of ARGB pixels with the
 // mask applied, and the per-row solid masks used by Collide.
-#include <SDL.h>
-
-#include <cstring>
-
+#include "platform/bmp_decode.h"
 #include "platform/image.h"
 
 namespace zo {
@@ -12,38 +9,6 @@ namespace {
 
 constexpr std::uint32_t kAlphaMask = 0xFF000000u;
 constexpr int kMaskWordBits = 64;
-
-struct Picture32 {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;  // rows top down, no padding
-};
-
-std::optional<Picture32> DecodeBmp(std::span<const std::uint8_t> bmp) {
-  if (bmp.empty()) return std::nullopt;
-  SDL_RWops* rw = SDL_RWFromConstMem(bmp.data(), static_cast<int>(bmp.size()));
-  if (!rw) return std::nullopt;
-  SDL_Surface* loaded = SDL_LoadBMP_RW(rw, 1);
-  if (!loaded) return std::nullopt;
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  if (!argb) return std::nullopt;
-
-  Picture32 picture;
-  picture.width = argb->w;
-  picture.height = argb->h;
-  picture.pixels.resize(static_cast<std::size_t>(argb->w) * static_cast<std::size_t>(argb->h));
-  SDL_LockSurface(argb);
-  const auto* source = static_cast<const std::uint8_t*>(argb->pixels);
-  for (int y = 0; y < argb->h; ++y) {
-    std::memcpy(picture.pixels.data() + static_cast<std::size_t>(y) * argb->w,
-                source + static_cast<std::size_t>(y) * argb->pitch,
-                static_cast<std::size_t>(argb->w) * sizeof(std::uint32_t));
-  }
-  SDL_UnlockSurface(argb);
-  SDL_FreeSurface(argb);
-  return picture;
-}
 
 // Masked: black becomes fully transparent, everything else fully opaque.
 // Unmasked: everything opaque.
@@ -75,7 +40,7 @@ void BuildSolidRows(Image& image) {
 std::optional<Image> LoadStrip(std::span<const std::uint8_t> bmp, int cellWidth, int cellHeight,
                                int firstCell, int cellCount, int flags) {
   if (cellWidth <= 0 || cellHeight <= 0 || firstCell < 0 || cellCount <= 0) return std::nullopt;
-  std::optional<Picture32> picture = DecodeBmp(bmp);
+  std::optional<DecodedBmp> picture = DecodeBmp(bmp);
   if (!picture) return std::nullopt;
   const int perRow = picture->width / cellWidth;
   const int cells = perRow * (picture->height / cellHeight);
@@ -102,7 +67,7 @@ std::optional<Image> LoadStrip(std::span<const std::uint8_t> bmp, int cellWidth,
 }
 
 std::optional<Image> LoadImage(std::span<const std::uint8_t> bmp, int flags) {
-  std::optional<Picture32> picture = DecodeBmp(bmp);
+  std::optional<DecodedBmp> picture = DecodeBmp(bmp);
   if (!picture) return std::nullopt;
   Image image;
   image.width = picture->width;

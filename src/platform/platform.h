@@ -1,7 +1,7 @@
 #pragma once
 // The one seam between the game and the machine: display, presentation,
-// clock, input, joystick, audio and the data folder. Two implementations:
-// SDL2 for the game and a headless one for the runner.
+// clock, input, joystick, audio and the data folder. Three implementations:
+// SDL2 for the game, a headless one for the runner and one for the browser.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -72,6 +72,10 @@ class Platform {
 
   // The folder that holds zo.cfg, zo.dat and the screenshots (no trailing slash).
   virtual std::string DataFolder() = 0;
+  // Called after a file in that folder has been saved whole. The browser's
+  // platform keeps the file's bytes in the page's storage; elsewhere the
+  // file itself is all there is.
+  virtual void FileSaved(const std::string& /*path*/) {}
 };
 
 }  // namespace zo

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "shell/program.h"
 #include "shell/replace_file.h"
 #include "shell/text.h"
@@ -54,8 +55,10 @@ bool ReadExisting(const std::string& path, std::string& bytes) {
 }
 
 // Unopenable or uncreatable: the program ends; a failed write (full disk): old file kept, unreported.
-void Save(const std::string& path, const std::string& text, const char* message) {
-  if (SaveFile(path, text) == SaveResult::CannotOpen) EndWithFileError(message);
+void Save(Program& program, const std::string& path, const std::string& text, const char* message) {
+  const SaveResult result = SaveFile(path, text);
+  if (result == SaveResult::CannotOpen) EndWithFileError(message);
+  if (result == SaveResult::Saved) program.platform.FileSaved(path);
 }
 
 std::string Line(const std::string& text) { return text + "\r\n"; }
@@ -90,7 +93,7 @@ void ReadOrCreateSettingsFile(Program& program) {
     const std::string text = Line(IntegerText(program.screen.SDepth)) +
                              Line(RealText(program.screen.Scale)) + Line("1") + Line("1") + Line("1") +
                              Line("4");
-    Save(path, text, kSettingsError);
+    Save(program, path, text, kSettingsError);
     return;
   }
   const SettingsValues values = ReadSettingsText(bytes);
@@ -106,18 +109,18 @@ void ReadOrCreateHiScoreFile(Program& program) {
   const std::string path = PathOf(program, kHiScoreName);
   std::string bytes;
   if (!ReadExisting(path, bytes)) {
-    Save(path, Line("1000"), kHiScoreError);
+    Save(program, path, Line("1000"), kHiScoreError);
     return;
   }
   program.hiScore = ReadHiScoreText(bytes);
 }
 
 void WriteSettingsFile(Program& program) {
-  Save(PathOf(program, kSettingsName), SettingsText(program), kSettingsError);
+  Save(program, PathOf(program, kSettingsName), SettingsText(program), kSettingsError);
 }
 
 void WriteHiScoreFile(Program& program) {
-  Save(PathOf(program, kHiScoreName), Line(IntegerText(program.hiScore)), kHiScoreError);
+  Save(program, PathOf(program, kHiScoreName), Line(IntegerText(program.hiScore)), kHiScoreError);
 }
 
 }  // namespace zo

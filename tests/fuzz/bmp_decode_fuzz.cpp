@@ -6,6 +6,7 @@
 #include <span>
 
 #include "platform/image.h"
+#include "platform/plain_decoders.h"
 
 namespace {
 
@@ -63,5 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto strip = zo::LoadStrip(bmp, 16, 18, 0, 2, zo::kSpriteMode)) Check(*strip, zo::kSpriteMode);
   const int flags = size % 2 == 0 ? zo::kSpriteMode : zo::kPictureMode;
   if (const auto image = zo::LoadImage(bmp, flags)) Check(*image, flags);
+  // The browser build's own reader: a whole picture or none.
+  if (const auto plain = zo::ReadPlainBmp(bmp)) {
+    if (plain->width <= 0 || plain->height <= 0 ||
+        plain->pixels.size() != static_cast<std::size_t>(plain->width) * static_cast<std::size_t>(plain->height)) {
+      std::abort();
+    }
+  }
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/headless_platform.h"
 #include "platform/image.h"
+#include "platform/plain_decoders.h"
 
 // The headers can ask for any size. As on a real machine, an absurd
 // request fails instead of ending the run: the decoder must take the failure.
@@ -13,7 +14,9 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> wav(data, size);
-  if (const auto sound = zo::DecodeWav(wav)) {
+  // SDL's reader (the desktop's) and our own (the browser's).
+  for (const auto& sound : {zo::DecodeWav(wav), zo::ReadPlainWav(wav)}) {
+    if (!sound) continue;
     const std::uint64_t frameBytes =
         static_cast<std::uint64_t>(sound->bitsPerSample / 8) * static_cast<std::uint64_t>(sound->channels);
     if (sound->rate <= 0 || sound->channels <= 0 || frameBytes * sound->sampleCount > sound->data.size()) {
