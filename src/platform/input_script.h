@@ -23,6 +23,10 @@ struct InputScript {
   bool usesJoystick = false;        // any joy- line attaches a joystick
 };
 
+// The script's name of a key ("left", "space", ...); empty for a key the
+// script format does not name.
+std::string_view ScriptKeyName(int key);
+
 // Empty optional on a bad line; error then names the line number and the line.
 std::optional<InputScript> ParseInputScript(std::string_view text, std::string& error);
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_platform.h"
+#include "platform/channel_model.h"
 
 namespace zo {
 
