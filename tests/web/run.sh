@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The browser tests: builds the page (tools/web.sh), installs Chromium and
+# the test's npm packages if needed, and runs run.mjs against the runner
+# from the given native build folder (default: build).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+native=${1:-build}
+need=()
+command -v chromium >/dev/null || need+=(chromium)
+command -v node >/dev/null || need+=(nodejs)
+command -v npm >/dev/null || need+=(npm)
+if ((${#need[@]})); then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+ZO_WEB_DIR=build-web-test bash tools/web.sh
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+# Every wait inside is bounded (see run.mjs); this bounds the whole run.
+timeout 1200 node tests/web/run.mjs build-web-test "$native/zenthopulas-sim"
