@@ -19,6 +19,9 @@ for fixed in ON OFF; do
   if [ "$fixed" = ON ]; then timeout 300 bash tests/window/install.sh "$dir"; fi
 done
 
+echo "== the browser build in a real Chromium"
+bash tests/web/run.sh build-test-fixed-ON
+
 dir=build-test-sanitize
 echo "== sanitizer build: clang-14, address and undefined behaviour, with the fuzz targets"
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZO_WERROR=ON \
