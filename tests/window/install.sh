@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The installed game: `cmake --install` puts the program, the desktop entry
-# and the icons in their standard places under a prefix; the installed game,
-# run by a user who cannot write its folder, keeps its settings and best
-# score in that user's data folder and finds them again the next time.
+# and the icons in their standard places under a prefix; the installed game
+# never writes into its bin folder, even one its player could write: it
+# keeps its settings and best score in that user's data folder and finds them
+# again the next time, and keeps using the files of the older doubled folder
+# when only that folder holds any.
 #
 #   bash tests/window/install.sh BUILD     (the fixed-scale build)
 set -euo pipefail
@@ -13,7 +15,7 @@ chmod 755 "$WORK"
 source "$here/lib.sh"
 PREFIX="$WORK/prefix"
 PLAYER_HOME="$WORK/home"
-DATA="$PLAYER_HOME/.local/share/zenthopulas/zenthopulas"
+DATA="$PLAYER_HOME/.local/share/zenthopulas"
 trap 'cleanup; chmod -R u+w "$WORK" 2>/dev/null; rm -rf "$WORK"' EXIT
 
 echo "== installed game ($BUILD)"
@@ -35,17 +37,16 @@ for size in 32 48 64 128 256; do
     fail "the ${size} icon is not ${size} x ${size}"
 done
 
-# The player: as root the unprivileged user 65534, who cannot write the
-# installed folder; otherwise this user, with the folder made read-only.
+# The player: as root the unprivileged user 65534, otherwise this user; in
+# both cases the player may write the installed bin folder.
 mkdir -p "$PLAYER_HOME"
 if [ "$(id -u)" -eq 0 ]; then
-  chown 65534:65534 "$PLAYER_HOME"
+  chown 65534:65534 "$PLAYER_HOME" "$PREFIX/bin"
   as_player=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
 else
-  chmod a-w "$PREFIX/bin"
   as_player=()
 fi
-"${as_player[@]}" test ! -w "$PREFIX/bin" || fail "the player can write the installed folder"
+"${as_player[@]}" test -w "$PREFIX/bin" || fail "the player cannot write the installed folder"
 
 start_installed() {
   (cd "$PLAYER_HOME" && exec env -i DISPLAY="$DISPLAY" HOME="$PLAYER_HOME" PATH=/usr/bin:/bin SDL_AUDIODRIVER=dummy \
@@ -105,4 +106,15 @@ screenshot "$DATA" "$WORK/third-title.png"
 keys Down Down space
 expect_exit_0 5
 [ "$(ls "$PREFIX/bin")" = "zenthopulas" ] || fail "files were written beside the program: $(ls "$PREFIX/bin")"
+
+step "the older doubled folder: its files, alone, stay in use where they are"
+"${as_player[@]}" mkdir "$DATA/zenthopulas"
+"${as_player[@]}" mv "$DATA/zo.cfg" "$DATA/zo.dat" "$DATA/zenthopulas/"
+start_installed 4
+wait_window "32 32 320 240"
+wait_title "$WORK/sim-third/frame-2.png" 32 32 1
+keys Down Down space
+expect_exit_0 5
+[ ! -e "$DATA/zo.cfg" ] && [ ! -e "$DATA/zo.dat" ] || fail "new files were made beside the older folder: $(ls "$DATA")"
+cmp -s "$WORK/sim-third/zo.cfg" "$DATA/zenthopulas/zo.cfg" || fail "the older zo.cfg changed"
 echo "installed-game tests passed"
