@@ -35,6 +35,12 @@ for size in 32 48 64 128 256; do
   [ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' ')" = "89504e470d0a1a0a" ] || fail "the ${size} icon is no PNG"
   [ "$(od -An -tu1 -j16 -N8 "$icon" | awk '{print $3*256+$4, $7*256+$8}')" = "$size $size" ] ||
     fail "the ${size} icon is not ${size} x ${size}"
+  # The invader spans five eighths of the tile at every size, centred: the
+  # same margin everywhere (the tile's blue and the clear corners trimmed).
+  span=$(convert "$icon" -background black -alpha remove -fuzz 20% -fill black -opaque '#0B1430' -trim \
+    -format '%w %h %X %Y' info:)
+  [ "$span" = "$((size * 5 / 8)) $((size * 5 / 8)) +$((size * 3 / 16)) +$((size * 3 / 16))" ] ||
+    fail "the invader in the ${size} icon spans $span"
 done
 
 # The player: as root the unprivileged user 65534, otherwise this user; in
