@@ -21,7 +21,7 @@ trap 'cleanup; chmod -R u+w "$WORK" 2>/dev/null; rm -rf "$WORK"' EXIT
 echo "== installed game ($BUILD)"
 step "cmake --install: program, desktop entry and icons under the prefix"
 timeout 120 cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" || fail "cmake --install failed"
-[ -x "$PREFIX/bin/zenthopulas" ] || fail "no bin/zenthopulas"
+for program in zenthopulas zenthopulas-sim; do [ -x "$PREFIX/bin/$program" ] || fail "no bin/$program"; done
 entry="$PREFIX/share/applications/zenthopulas.desktop"
 [ -f "$entry" ] || fail "no desktop entry"
 for line in '[Desktop Entry]' 'Type=Application' 'Exec=zenthopulas' 'Icon=zenthopulas' 'Categories=Game;ArcadeGame;'; do
@@ -68,7 +68,7 @@ start_installed 1
 expect_first_run_files "$DATA" 1.00000000
 wait_window "0 0 1280 1024"
 wait_title "$WORK/sim-first/frame-2.png" 0 32 4
-[ "$(ls "$PREFIX/bin")" = "zenthopulas" ] || fail "files were written beside the program: $(ls "$PREFIX/bin")"
+[ "$(ls "$PREFIX/bin" | tr "\n" " ")" = "zenthopulas zenthopulas-sim " ] || fail "files were written beside the programs: $(ls "$PREFIX/bin")"
 
 step "options: SCREEN windowed, BUNKERS 0; the settings are saved there"
 keys Down space Down space
@@ -111,7 +111,7 @@ screenshot "$DATA" "$WORK/third-title.png"
   fail "the title does not show the kept best score"
 keys Down Down space
 expect_exit_0 5
-[ "$(ls "$PREFIX/bin")" = "zenthopulas" ] || fail "files were written beside the program: $(ls "$PREFIX/bin")"
+[ "$(ls "$PREFIX/bin" | tr "\n" " ")" = "zenthopulas zenthopulas-sim " ] || fail "files were written beside the programs: $(ls "$PREFIX/bin")"
 
 step "the older doubled folder: its files, alone, stay in use where they are"
 "${as_player[@]}" mkdir "$DATA/zenthopulas"
