@@ -22,7 +22,6 @@ done
 
 # The Debian package: a Release build packed by cpack, checked by lintian,
 # installed with apt-get, played by a new user, removed without a trace.
-echo "== the Debian package"
 timeout 900 bash tests/package/run.sh build-package
 
 dir=build-test-sanitize
