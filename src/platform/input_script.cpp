@@ -81,6 +81,13 @@ bool ParseAction(const std::vector<std::string_view>& f, bool recording, ScriptE
 
 }  // namespace
 
+const char* ScriptKeyName(int key) {
+  for (const KeyName& k : kKeyNames) {
+    if (k.code == key) return k.name.data();
+  }
+  return nullptr;
+}
+
 bool IsJoystickAction(ScriptAction action) {
   switch (action) {
     case ScriptAction::JoyDown:

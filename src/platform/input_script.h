@@ -35,6 +35,9 @@ struct InputScript {
 // than a message (delivered at a message intake).
 bool IsJoystickAction(ScriptAction action);
 
+// The script name of one of the eight keys ("space"), or nullptr.
+const char* ScriptKeyName(int key);
+
 // Empty optional on a bad line; error then names the line number and the line.
 std::optional<InputScript> ParseInputScript(std::string_view text, std::string& error);
 
