@@ -68,6 +68,7 @@ TEST(CommandLine, HelpVersionAndBadOptionsOfBothPrograms) {
 
 TEST(CommandLine, DamagedRecordingsAreRefusedWithOneLineAndNothingWritten) {
   const std::string header = RecordingHeader(std::nullopt, std::string("10\r\n"));
+  const std::string own = fixedScaleDisplay == 1 ? "1" : "0";
   const std::string other = fixedScaleDisplay == 1 ? "0" : "1";
   struct Case {
     std::string text;
@@ -83,8 +84,8 @@ TEST(CommandLine, DamagedRecordingsAreRefusedWithOneLineAndNothingWritten) {
       {header + "9 end\n1:1 down space\n", "line 7", "after the end line"},
       {"zenthopulas-recording 2\nversion 9.0.0\n", "line 1", "newer than this program reads"},
       {"zenthopulas-recording 1\nversion 1.0.0\nfixedScaleDisplay " + other + "\n", "line 3", "fixedScaleDisplay"},
-      {"zenthopulas-recording 1\nversion 1.0.0\nfixedScaleDisplay 1\nzo.cfg bytes 16\\q\n", "line 4", "zo.cfg"},
-      {"zenthopulas-recording 1\nfixedScaleDisplay 1\n", "line 2", "version"},
+      {"zenthopulas-recording 1\nversion 1.0.0\nfixedScaleDisplay " + own + "\nzo.cfg bytes 16\\q\n", "line 4", "zo.cfg"},
+      {"zenthopulas-recording 1\nfixedScaleDisplay " + own + "\n", "line 2", "version"},
       {"1 tap space\n0 tap space\n", "line 2", "goes back"},
   };
   for (const char* program : {ZO_SIM_PATH, ZO_GAME_PATH}) {
