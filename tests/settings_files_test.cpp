@@ -327,6 +327,7 @@ TEST(SettingsFiles, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
         HeadlessPlatform platform(dir.string(), {});
         auto program = std::make_unique<Program>(platform);
         program->folder = dir.string();
+        program->screen.Scale = 1.0f;
         program->style = 3;
         WriteSettingsFile(*program);
         return 0;

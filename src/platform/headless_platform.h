@@ -6,15 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/channel_model.h"
 #include "platform/input_script.h"
 #include "platform/platform.h"
+#include "platform/replay_source.h"
 
 namespace zo {
-
-struct SoundStart {
-  std::string name;
-  int channel = -1;
-};
 
 class HeadlessPlatform : public Platform {
  public:
@@ -30,13 +27,15 @@ class HeadlessPlatform : public Platform {
   void Sleep(std::uint32_t ms) override { clock_ += ms; }
 
   void TakeEvents(std::vector<InputEvent>& out) override;
-  void EnumerateJoysticks() override;
-  bool ReadJoystick(JoystickReading& out) override;
+  void EnumerateJoysticks() override { input_.Enumerate(); }
+  bool ReadJoystick(JoystickReading& out) override { return input_.Read(out); }
 
-  int LoadSound(std::string_view name, std::span<const std::uint8_t> wav, bool loop) override;
-  int PlaySound(int sound, int channel) override;
-  int ReserveChannel() override;
-  void StopChannel(int channel) override;
+  int LoadSound(std::string_view name, std::span<const std::uint8_t> wav, bool loop) override {
+    return channels_.Load(name, wav, loop);
+  }
+  int PlaySound(int sound, int channel) override { return channels_.Play(sound, channel, clock_); }
+  int ReserveChannel() override { return channels_.Reserve(); }
+  void StopChannel(int channel) override { channels_.Stop(channel); }
 
   std::string DataFolder() override { return folder_; }
 
@@ -47,37 +46,17 @@ class HeadlessPlatform : public Platform {
   long long Presents() const { return presents_; }
   const DisplayRequest& Display() const { return display_; }
   // Sounds started and channels stopped since the last call.
-  std::vector<SoundStart> TakeSoundStarts() { return std::exchange(started_, {}); }
-  std::vector<int> TakeChannelStops() { return std::exchange(stopped_, {}); }
+  std::vector<SoundStart> TakeSoundStarts() { return channels_.TakeStarts(); }
+  std::vector<int> TakeChannelStops() { return channels_.TakeStops(); }
 
  private:
-  struct LoadedSound {
-    std::string name;
-    std::uint64_t lengthMs = 0;
-    bool loop = false;
-  };
-  struct Channel {
-    bool reserved = false;
-    bool looping = false;
-    std::uint64_t busyUntil = 0;  // virtual ms
-  };
-
-  void QueueScriptEvents();
-  bool ChannelBusy(const Channel& channel) const;
-
   std::string folder_;
-  InputScript script_;
-  std::size_t nextScriptEvent_ = 0;
+  ReplaySource input_;
   long long presents_ = 0;
   std::uint64_t clock_ = 0;
   DisplayRequest display_;
   std::vector<InputEvent> pending_;
-  bool joystickAttached_ = false;
-  JoystickReading joystick_;
-  std::vector<LoadedSound> sounds_;
-  std::vector<Channel> channels_;
-  std::vector<SoundStart> started_;
-  std::vector<int> stopped_;
+  ChannelModel channels_;
 };
 
 }  // namespace zo

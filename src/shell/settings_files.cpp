@@ -93,6 +93,7 @@ void ReadOrCreateSettingsFile(Program& program) {
     Save(path, text, kSettingsError);
     return;
   }
+  program.startSettings = bytes;
   const SettingsValues values = ReadSettingsText(bytes);
   program.screen.SDepth = values.SDepth;
   program.screen.Scale = values.Scale;
@@ -109,6 +110,7 @@ void ReadOrCreateHiScoreFile(Program& program) {
     Save(path, Line("1000"), kHiScoreError);
     return;
   }
+  program.startHiScore = bytes;
   program.hiScore = ReadHiScoreText(bytes);
 }
 
