@@ -22,6 +22,7 @@ constexpr Figure kFigures[] = {
     {kRunnerQuiet, "runner, no trace, no pictures", Kind::FramesPerSecondAtLeast, 20000.0},
     {kRunnerDrawing, "runner, drawing every frame", Kind::FramesPerSecondAtLeast, 8000.0},
     {kRunnerTrace, "runner, full trace", Kind::FramesPerSecondAtLeast, 3000.0},
+    {kRecordingFrame, "what --record adds to a frame", Kind::MicrosAtMost, 5.0},
 };
 
 }  // namespace

@@ -15,6 +15,7 @@ inline constexpr const char* kPlayFrameLowFormation = "PlayFrame/low_formation/s
 inline constexpr const char* kRunnerQuiet = "Runner/no_trace_no_pictures";
 inline constexpr const char* kRunnerDrawing = "Runner/drawing_every_frame";
 inline constexpr const char* kRunnerTrace = "Runner/full_trace";
+inline constexpr const char* kRecordingFrame = "Recording/one_frame";
 
 // Frames one replay of the runner covers (ten minutes at 60 a second).
 inline constexpr long long kRunnerFrames = 36000;

@@ -12,19 +12,16 @@ namespace {
 std::unique_ptr<PlayScene> OpenedScene(float scale) {
   auto scene = std::make_unique<PlayScene>();
   Program& program = scene->program;
-  RegisterEmbeddedFiles(program.registry);
-  LoadAssets(program.assets, program.registry, scene->platform);
   program.screen.SDepth = 0;
   program.screen.Scale = scale;
-  program.screen.Initialise(program);
+  StartUp(program, StartFiles::None);
   // A larger display always stretches the logical screen over it, whichever
   // way the build shows a scale of 1.
   if (scale != 1.0f) {
+    const RenderState state = program.canvas.state;  // as start-up set it
     ResetCanvas(program.canvas, program.screen.DWidth, program.screen.DHeight, true);
+    program.canvas.state = state;
   }
-  SetLineWidth(program.canvas, 2.0f);
-  SetBlendMode(program.canvas, BlendMode::Alpha);
-  SetAlpha(program.canvas, program.drawAlpha);
   StartGame(program);
   StartPhase(program);
   return scene;

@@ -19,6 +19,8 @@ add_custom_command(
   COMMENT "Generating embedded images, sounds and font with the build machine's compiler"
   VERBATIM)
 
+# The shared core (with recordings, replays and GamePlatform) without the
+# SDL decoders, the PNG/JPEG screenshot writers and the command lines.
 set(ZO_WEB_SOURCES ${ZO_CORE_SOURCES})
 list(REMOVE_ITEM ZO_WEB_SOURCES
   src/display/jpeg_writer.cpp
@@ -26,6 +28,7 @@ list(REMOVE_ITEM ZO_WEB_SOURCES
   src/display/screenshot.cpp
   src/platform/headless_platform.cpp
   src/platform/sdl_decoders.cpp
+  src/shell/game_options.cpp
   src/shell/runner_options.cpp)
 list(APPEND ZO_WEB_SOURCES
   src/display/web_screenshot.cpp

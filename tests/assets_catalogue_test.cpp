@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/bunker_shape.h"
 #include "assets/embedded.h"
 #include "platform/image.h"
 
@@ -350,6 +351,25 @@ TEST(Backdrops, AreDarkAndHoldNoPureBlack) {
     const double brightness = sum / (3.0 * 255.0 * static_cast<double>(picture->pixels.size()));
     EXPECT_GT(brightness, 1.0 / 12.0);
     EXPECT_LT(brightness, 1.0 / 6.0);
+  }
+}
+
+// Nothing bright stands in the bunker row (y 190 to 205, x 50 to 279 where
+// bunkers stand for any count), where it would read as one more bunker.
+TEST(Backdrops, HoldNothingBrightInTheBunkerRow) {
+  for (std::string_view name : {"gfx/backdrop.bmp", "gfx/backdrop2.bmp", "gfx/backdrop3.bmp"}) {
+    SCOPED_TRACE(std::string(name));
+    const std::optional<Image> picture = LoadImage(Bytes(name), kPictureMode);
+    ASSERT_TRUE(picture);
+    int brightest = 0;
+    for (int y = kBunkerTopY; y < kBunkerTopY + 16; ++y) {
+      for (int x = 50; x < 280; ++x) {
+        const std::uint32_t p = picture->pixels[static_cast<std::size_t>(y) * picture->width + x];
+        // Luma, ITU-R BT.601 weights in thousandths.
+        brightest = std::max<int>(brightest, (299 * ((p >> 16) & 0xFF) + 587 * ((p >> 8) & 0xFF) + 114 * (p & 0xFF)) / 1000);
+      }
+    }
+    EXPECT_LE(brightest, 100);
   }
 }
 

@@ -134,7 +134,7 @@ TEST(Faults, ProgramFolderThatTakesNoFilesFallsBackToTheUsersFolder) {
       },
       chosen);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(ReadFile(chosen), (home / "zenthopulas" / "zenthopulas").string());
+  EXPECT_EQ(ReadFile(chosen), (home / "zenthopulas").string());
 }
 
 // The SDL platform as the game has it, with the test's folder for the files

@@ -35,13 +35,9 @@ inline Point LowestSolidPixel(const Image& image, int frame) {
 
 struct GameFixture : ::testing::Test {
   GameFixture() : platform(".", InputScript{}), program(platform) {
-    RegisterEmbeddedFiles(program.registry);
-    LoadAssets(program.assets, program.registry, platform);
-    program.screen.SDepth = 0;
-    program.screen.Initialise(program);
-    SetLineWidth(program.canvas, 2.0f);
-    SetBlendMode(program.canvas, BlendMode::Alpha);
-    SetAlpha(program.canvas, program.drawAlpha);
+    program.screen.SDepth = 0;  // a 320 x 240 window
+    program.screen.Scale = 1.0f;
+    StartUp(program, StartFiles::None);
     program.backdrop = 0;  // a black screen under everything drawn
   }
 

@@ -74,12 +74,8 @@ struct GameRun {
 GameRun PlayOneGame() {
   HeadlessPlatform platform(".", PlayerScript());
   Program program(platform);
-  RegisterEmbeddedFiles(program.registry);
-  LoadAssets(program.assets, program.registry, platform);
   program.screen.SDepth = 0;
-  program.screen.Initialise(program);
-  SetBlendMode(program.canvas, BlendMode::Alpha);
-  SetAlpha(program.canvas, program.drawAlpha);
+  StartUp(program, StartFiles::None);
   GameRun run;
   // The picture of every 8th present, the state of every one.
   program.afterPresent = [&](Program& p) { run.hashes.push_back(StateHash(p, run.hashes.size() % 8 == 0)); };

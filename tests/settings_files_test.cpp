@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "display/screen.h"
 #include "frontend/title_screen.h"
@@ -256,6 +259,51 @@ TEST(SettingsFiles, ReplacementKeepsTheFileMode) {
   EXPECT_EQ(ReadFile(dir / "zo.cfg"), "new\r\n");
 }
 
+// zo.cfg as a symbolic link into a player's dotfiles: the save replaces the
+// link's target, whole, through a temporary beside the target, and leaves
+// the link (and any link in between) in place.
+TEST(SettingsFiles, SavingThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
+  namespace fs = std::filesystem;
+  struct LinkCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link (in the game's folder) -> target
+    bool targetExists;
+  };
+  const LinkCase cases[] = {
+      {"absolute", {{"zo.cfg", "@/dotfiles/zo.cfg"}}, true},
+      {"relative", {{"zo.cfg", "../dotfiles/zo.cfg"}}, true},
+      {"chain", {{"zo.cfg", "middle"}, {"middle", "../dotfiles/zo.cfg"}}, true},
+      {"dangling", {{"zo.cfg", "../dotfiles/zo.cfg"}}, false},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto root = FreshFolder(std::string("link-") + c.name);
+    fs::create_directories(root / "game");
+    fs::create_directories(root / "dotfiles");
+    if (c.targetExists) WriteFile(root / "dotfiles" / "zo.cfg", "old");
+    for (const auto& [link, target] : c.links) {
+      const std::string resolved = target[0] == '@' ? (root / target.substr(2)).string() : target;
+      fs::create_symlink(resolved, root / "game" / link);
+    }
+    EXPECT_EQ(SaveFile((root / "game" / "zo.cfg").string(), "new\r\n"), SaveResult::Saved);
+    EXPECT_EQ(ReadFile(root / "dotfiles" / "zo.cfg"), "new\r\n");
+    for (const auto& [link, target] : c.links) EXPECT_TRUE(fs::is_symlink(root / "game" / link)) << link;
+    EXPECT_EQ(CountOtherFiles(root / "dotfiles", {"zo.cfg"}), 0);
+    EXPECT_EQ(CountOtherFiles(root / "game", {"zo.cfg", "middle"}), 0);
+  }
+}
+
+TEST(SettingsFiles, ALinkLoopIsNotReplaced) {
+  namespace fs = std::filesystem;
+  const auto dir = FreshFolder("link-loop");
+  fs::create_symlink("b", dir / "zo.cfg");
+  fs::create_symlink("zo.cfg", dir / "b");
+  EXPECT_EQ(SaveFile((dir / "zo.cfg").string(), "new\r\n"), SaveResult::CannotOpen);
+  EXPECT_TRUE(fs::is_symlink(dir / "zo.cfg"));
+  EXPECT_EQ(fs::read_symlink(dir / "zo.cfg"), "b");
+  EXPECT_EQ(CountOtherFiles(dir, {"zo.cfg", "b"}), 0);
+}
+
 TEST(SettingsFiles, FolderThatTakesNoFileEndsTheProgram) {
   const auto dir = FreshFolder("no-folder");
   const auto errors = dir.parent_path() / (dir.filename().string() + "-errors.txt");
@@ -279,6 +327,7 @@ TEST(SettingsFiles, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
         HeadlessPlatform platform(dir.string(), {});
         auto program = std::make_unique<Program>(platform);
         program->folder = dir.string();
+        program->screen.Scale = 1.0f;
         program->style = 3;
         WriteSettingsFile(*program);
         return 0;

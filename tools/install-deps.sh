@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the game and its tests need (as root).
+# Installs the Debian 12 packages the game needs (as root, or through sudo).
+#
+#   bash tools/install-deps.sh play   # building and playing only
+#   bash tools/install-deps.sh        # that, and everything the tests,
+#                                     # benchmarks and package checks need
 set -euo pipefail
-packages=(
-  cmake make g++ clang-14 libclang-rt-14-dev llvm-14 pkg-config
-  libsdl2-dev libsdl2-mixer-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick openbox libx11-dev
+play_packages=(
+  cmake make g++ pkg-config
+  libsdl2-dev libsdl2-mixer-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libx11-dev
 )
+test_packages=(
+  clang-14 libclang-rt-14-dev llvm-14
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xdotool x11-utils imagemagick openbox
+  dpkg-dev file lintian desktop-file-utils appstream
+)
+case "${1:-test}" in
+  play) packages=("${play_packages[@]}") ;;
+  test) packages=("${play_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: install-deps.sh [play|test]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -15,5 +28,5 @@ if ((${#missing[@]})); then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

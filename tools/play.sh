@@ -2,7 +2,7 @@
 # Sets up, builds and starts the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh
+bash tools/install-deps.sh play
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZO_BUILD_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target zenthopulas
 exec ./build/zenthopulas

@@ -3,6 +3,7 @@
 # The fixed-scale build also builds the benchmarks (bench/run.sh runs them).
 # A third build, with Clang's address and undefined-behaviour sanitizers,
 # runs the whole suite again and each fuzz target for a fixed count.
+# In between, the Debian package is built and tried (tests/package/run.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -21,6 +22,10 @@ done
 
 echo "== the browser build in a real Chromium"
 bash tests/web/run.sh build-test-fixed-ON
+
+# The Debian package: a Release build packed by cpack, checked by lintian,
+# installed with apt-get, played by a new user, removed without a trace.
+timeout 900 bash tests/package/run.sh build-package
 
 dir=build-test-sanitize
 echo "== sanitizer build: clang-14, address and undefined behaviour, with the fuzz targets"

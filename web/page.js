@@ -130,6 +130,7 @@ const ZoPage = (() => {
 
   const page = {
     trace: query.has('trace'),
+    replayName: '',
     replayText: null,
 
     openDisplay(width, height, fullScreen) {
@@ -228,6 +229,7 @@ const ZoPage = (() => {
       try {
         const response = await fetch(name, { cache: 'no-store' });
         if (!response.ok) throw new Error(response.status);
+        page.replayName = name;
         page.replayText = await response.text();
       } catch (e) {
         return page.fail('The recording ' + name + ' could not be loaded.');

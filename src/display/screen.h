@@ -19,7 +19,7 @@ struct Screen {
   std::int32_t DHeight = 240;
   std::int32_t SDepth = 16;
   std::int32_t RRate = 60;
-  float Scale = 1.0f;
+  float Scale = fixedScaleDisplay == 1 ? 1.0f : 2.0f;
 
   void Initialise(Program& program);
   void ChangeResolution(Program& program, std::int32_t newScale);

@@ -14,7 +14,7 @@ void SaveScreenshot(const Picture& picture, const std::string& folder, bool with
 
 void Screenshot(Program& program) {
   // The stretching display keeps an alpha channel in its capture (always 255).
-  SaveScreenshot(program.canvas.picture, program.folder, fixedScaleDisplay == 0);
+  SaveScreenshot(program.canvas.picture, program.shotFolder.empty() ? program.folder : program.shotFolder, fixedScaleDisplay == 0);
 }
 
 }  // namespace zo

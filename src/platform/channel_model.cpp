@@ -1,56 +1,58 @@
 #include "platform/channel_model.h"
 
+#include "platform/image.h"
+
 namespace zo {
 
 namespace {
 
-bool Busy(const ChannelModel::Channel& channel, std::uint64_t now) {
-  return channel.looping || channel.busyUntil > now;
-}
+// As many mixing channels as the SDL platform allocates.
+constexpr int kChannelCount = 32;
 
 }  // namespace
 
-int AddModelSound(ChannelModel& model, std::string_view name, const std::optional<DecodedSound>& decoded, bool loop) {
-  ChannelModel::Sound sound{std::string(name), 0, loop};
-  if (decoded && decoded->rate > 0) {
+ChannelModel::ChannelModel() : channels_(kChannelCount) {}
+
+int ChannelModel::Load(std::string_view name, std::span<const std::uint8_t> wav, bool loop) {
+  LoadedSound sound{std::string(name), 0, loop};
+  if (const auto decoded = DecodeWav(wav); decoded && decoded->rate > 0) {
     sound.lengthMs = (static_cast<std::uint64_t>(decoded->sampleCount) * 1000 + decoded->rate - 1) / decoded->rate;
   }
-  model.sounds.push_back(std::move(sound));
-  return static_cast<int>(model.sounds.size()) - 1;
+  sounds_.push_back(std::move(sound));
+  return static_cast<int>(sounds_.size()) - 1;
 }
 
-int PlayOnModel(ChannelModel& model, int sound, int channel, std::uint64_t now) {
-  if (sound < 0 || sound >= static_cast<int>(model.sounds.size())) return -1;
-  const int count = static_cast<int>(model.channels.size());
+int ChannelModel::Play(int sound, int channel, std::uint64_t nowMs) {
+  if (sound < 0 || sound >= static_cast<int>(sounds_.size())) return -1;
+  auto busy = [nowMs](const Channel& c) { return c.looping || c.busyUntil > nowMs; };
   if (channel < 0) {
-    for (int c = 0; c < count; ++c) {
-      if (!model.channels[c].reserved && !Busy(model.channels[c], now)) {
+    for (int c = 0; c < kChannelCount; ++c) {
+      if (!channels_[c].reserved && !busy(channels_[c])) {
         channel = c;
         break;
       }
     }
     if (channel < 0) return -1;
-  } else if (channel >= count) {
+  } else if (channel >= kChannelCount) {
     return -1;
   }
-  const ChannelModel::Sound& s = model.sounds[sound];
-  model.channels[channel].looping = s.loop;
-  model.channels[channel].busyUntil = now + s.lengthMs;
-  model.started.push_back({s.name, channel});
+  const LoadedSound& s = sounds_[sound];
+  channels_[channel].looping = s.loop;
+  channels_[channel].busyUntil = nowMs + s.lengthMs;
+  started_.push_back({s.name, channel});
   return channel;
 }
 
-int ReserveModelChannel(ChannelModel& model) {
-  model.channels[0].reserved = true;
+int ChannelModel::Reserve() {
+  channels_[0].reserved = true;
   return 0;
 }
 
-bool StopModelChannel(ChannelModel& model, int channel) {
-  if (channel < 0 || channel >= static_cast<int>(model.channels.size())) return false;
-  model.channels[channel].looping = false;
-  model.channels[channel].busyUntil = 0;
-  model.stopped.push_back(channel);
-  return true;
+void ChannelModel::Stop(int channel) {
+  if (channel < 0 || channel >= kChannelCount) return;
+  channels_[channel].looping = false;
+  channels_[channel].busyUntil = 0;
+  stopped_.push_back(channel);
 }
 
 }  // namespace zo

@@ -1,16 +1,14 @@
 #pragma once
-// Which mixing channel each sound plays on, and what was started and
-// stopped since the last report. A channel is busy while its sound lasts on
-// a millisecond clock the caller gives (looping sounds until stopped), so the
-// choice is the same wherever the same clock readings come in: the runner
-// gives its virtual clock, the browser build its frame clock.
+// The mixing channels as the game sees them: which channel a sound plays on,
+// from the sounds' lengths and a millisecond clock, and a log of the sounds
+// started and channels stopped. The runner has no other mixer; the game
+// plays its sounds on the channels this chooses, so that both choose alike.
 #include <cstdint>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
-
-#include "platform/image.h"
 
 namespace zo {
 
@@ -19,8 +17,23 @@ struct SoundStart {
   int channel = -1;
 };
 
-struct ChannelModel {
-  struct Sound {
+class ChannelModel {
+ public:
+  ChannelModel();
+
+  // Returns the sound's handle.
+  int Load(std::string_view name, std::span<const std::uint8_t> wav, bool loop);
+  // channel -1: the first free unreserved channel. Returns the channel used, or -1.
+  int Play(int sound, int channel, std::uint64_t nowMs);
+  int Reserve();
+  void Stop(int channel);
+
+  // Sounds started and channels stopped since the last call.
+  std::vector<SoundStart> TakeStarts() { return std::exchange(started_, {}); }
+  std::vector<int> TakeStops() { return std::exchange(stopped_, {}); }
+
+ private:
+  struct LoadedSound {
     std::string name;
     std::uint64_t lengthMs = 0;
     bool loop = false;
@@ -28,21 +41,13 @@ struct ChannelModel {
   struct Channel {
     bool reserved = false;
     bool looping = false;
-    std::uint64_t busyUntil = 0;
+    std::uint64_t busyUntil = 0;  // ms
   };
-  std::vector<Sound> sounds;
-  std::vector<Channel> channels = std::vector<Channel>(32);  // as many as the SDL platform mixes
-  std::vector<SoundStart> started;
-  std::vector<int> stopped;
-};
 
-// Adds a sound timed from its decoded length (0 when it did not decode); returns its handle.
-int AddModelSound(ChannelModel& model, std::string_view name, const std::optional<DecodedSound>& decoded, bool loop);
-// channel -1: the lowest free channel that is not reserved. Returns the channel used, or -1.
-int PlayOnModel(ChannelModel& model, int sound, int channel, std::uint64_t now);
-// Channel 0, which free-channel plays never pick from now on.
-int ReserveModelChannel(ChannelModel& model);
-// False when there is no such channel.
-bool StopModelChannel(ChannelModel& model, int channel);
+  std::vector<LoadedSound> sounds_;
+  std::vector<Channel> channels_;
+  std::vector<SoundStart> started_;
+  std::vector<int> stopped_;
+};
 
 }  // namespace zo

@@ -9,7 +9,7 @@
 #include "platform/channel_model.h"
 #include "platform/input_script.h"
 #include "platform/platform.h"
-#include "platform/script_feed.h"
+#include "platform/replay_source.h"
 
 namespace zo {
 
@@ -27,13 +27,15 @@ class HeadlessPlatform : public Platform {
   void Sleep(std::uint32_t ms) override { clock_ += ms; }
 
   void TakeEvents(std::vector<InputEvent>& out) override;
-  void EnumerateJoysticks() override;
-  bool ReadJoystick(JoystickReading& out) override;
+  void EnumerateJoysticks() override { input_.Enumerate(); }
+  bool ReadJoystick(JoystickReading& out) override { return input_.Read(out); }
 
-  int LoadSound(std::string_view name, std::span<const std::uint8_t> wav, bool loop) override;
-  int PlaySound(int sound, int channel) override;
-  int ReserveChannel() override;
-  void StopChannel(int channel) override;
+  int LoadSound(std::string_view name, std::span<const std::uint8_t> wav, bool loop) override {
+    return channels_.Load(name, wav, loop);
+  }
+  int PlaySound(int sound, int channel) override { return channels_.Play(sound, channel, clock_); }
+  int ReserveChannel() override { return channels_.Reserve(); }
+  void StopChannel(int channel) override { channels_.Stop(channel); }
 
   std::string DataFolder() override { return folder_; }
 
@@ -44,17 +46,16 @@ class HeadlessPlatform : public Platform {
   long long Presents() const { return presents_; }
   const DisplayRequest& Display() const { return display_; }
   // Sounds started and channels stopped since the last call.
-  std::vector<SoundStart> TakeSoundStarts() { return std::exchange(channels_.started, {}); }
-  std::vector<int> TakeChannelStops() { return std::exchange(channels_.stopped, {}); }
+  std::vector<SoundStart> TakeSoundStarts() { return channels_.TakeStarts(); }
+  std::vector<int> TakeChannelStops() { return channels_.TakeStops(); }
 
  private:
   std::string folder_;
-  ScriptFeed feed_;
+  ReplaySource input_;
   long long presents_ = 0;
   std::uint64_t clock_ = 0;
   DisplayRequest display_;
   std::vector<InputEvent> pending_;
-  bool joystickAttached_ = false;
   ChannelModel channels_;
 };
 

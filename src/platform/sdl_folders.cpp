@@ -18,7 +18,23 @@ std::string TakeFolder(char* path) {
   return folder;
 }
 
+bool HoldsGameFiles(const std::string& folder) {
+  return ::access((folder + "/zo.cfg").c_str(), F_OK) == 0 || ::access((folder + "/zo.dat").c_str(), F_OK) == 0;
+}
+
 }  // namespace
+
+bool IsInstalledProgramFolder(const std::string& programFolder) {
+  const std::size_t slash = programFolder.find_last_of('/');
+  const std::string name = slash == std::string::npos ? programFolder : programFolder.substr(slash + 1);
+  return name == "bin" || name == "games";
+}
+
+std::string UserDataFolder(const std::string& userFolder) {
+  const std::string older = userFolder + "/zenthopulas";
+  if (!HoldsGameFiles(userFolder) && HoldsGameFiles(older)) return older;
+  return userFolder;
+}
 
 bool CanCreateFilesIn(const std::string& folder) {
   if (folder.empty()) return false;
@@ -33,10 +49,11 @@ bool CanCreateFilesIn(const std::string& folder) {
 }
 
 std::string FindSdlDataFolder() {
-  std::string folder = TakeFolder(SDL_GetBasePath());
-  if (CanCreateFilesIn(folder)) return folder;
-  folder = TakeFolder(SDL_GetPrefPath("zenthopulas", "zenthopulas"));
-  return folder.empty() ? std::string(".") : folder;
+  const std::string program = TakeFolder(SDL_GetBasePath());
+  if (!IsInstalledProgramFolder(program) && CanCreateFilesIn(program)) return program;
+  // SDL makes the folder when it is missing: $XDG_DATA_HOME/zenthopulas.
+  const std::string user = TakeFolder(SDL_GetPrefPath(nullptr, "zenthopulas"));
+  return user.empty() ? std::string(".") : UserDataFolder(user);
 }
 
 }  // namespace zo

@@ -1,12 +1,27 @@
 #pragma once
 // Where the game keeps its settings, best score and screenshots.
+//
+// Run from a build folder or any folder a player unpacked it into, the game
+// keeps its files beside itself. Installed (the program's folder is named
+// `bin` or `games`, as `cmake --install` and the package place it) or in a
+// folder it cannot write, it keeps them in the user's own folder for the
+// game, $XDG_DATA_HOME/zenthopulas (by default ~/.local/share/zenthopulas).
 #include <string>
 
 namespace zo {
 
-// The folder that holds the program when files can be made there, otherwise
-// the user's own folder for the game; no trailing slash.
+// The folder for the game's files; no trailing slash.
 std::string FindSdlDataFolder();
+
+// Whether the folder holding the program is an installed place: its last
+// name is `bin` or `games`.
+bool IsInstalledProgramFolder(const std::string& programFolder);
+
+// The folder to use within the user's folder for the game: the user's
+// folder itself, unless only the older doubled folder inside it,
+// `<userFolder>/zenthopulas`, holds a settings or best-score file; that
+// one then stays in use so that no best score is lost.
+std::string UserDataFolder(const std::string& userFolder);
 
 // Whether a file can be created in the folder (tried, not guessed).
 bool CanCreateFilesIn(const std::string& folder);

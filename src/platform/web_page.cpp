@@ -50,6 +50,8 @@ EM_JS(int, zo_replay_length, (), {
   return ZoPage.replayText === null ? -1 : lengthBytesUTF8(ZoPage.replayText);
 });
 EM_JS(void, zo_replay_copy, (char* out, int size), { stringToUTF8(ZoPage.replayText, out, size); });
+EM_JS(int, zo_replay_name_length, (), { return lengthBytesUTF8(ZoPage.replayName); });
+EM_JS(void, zo_replay_name_copy, (char* out, int size), { stringToUTF8(ZoPage.replayName, out, size); });
 EM_JS(void, zo_append_trace, (const char* line), { ZoPage.appendTrace(UTF8ToString(line)); });
 EM_JS(void, zo_append_input, (const char* line), { ZoPage.appendInput(UTF8ToString(line)); });
 EM_JS(void, zo_started, (), { ZoPage.started(); });
@@ -59,6 +61,18 @@ EM_JS(int, zo_restart_asked, (), { return ZoPage.restartAsked() ? 1 : 0; });
 // clang-format on
 
 namespace zo::web {
+
+namespace {
+
+// A page string of `length` UTF-8 bytes, copied out by `copy` (which writes a terminating zero).
+std::string CopyPageText(int length, void (*copy)(char*, int)) {
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  copy(text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
+
+}  // namespace
 
 double PageNow() { return zo_page_now(); }
 
@@ -103,11 +117,10 @@ bool PageTraces() { return zo_traces() != 0; }
 std::optional<std::string> PageReplayText() {
   const int length = zo_replay_length();
   if (length < 0) return std::nullopt;
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  zo_replay_copy(text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(length));
-  return text;
+  return CopyPageText(length, zo_replay_copy);
 }
+
+std::string PageReplayName() { return CopyPageText(zo_replay_name_length(), zo_replay_name_copy); }
 
 void AppendTraceLine(const std::string& line) { zo_append_trace(line.c_str()); }
 

@@ -42,6 +42,7 @@ void OfferScreenshot(const std::uint8_t* rgba, int width, int height);
 
 bool PageTraces();                            // ?trace
 std::optional<std::string> PageReplayText();  // what ?replay=NAME fetched
+std::string PageReplayName();                 // NAME
 void AppendTraceLine(const std::string& line);
 void AppendInputLine(const std::string& line);
 

@@ -2,8 +2,10 @@
 
 #include <emscripten.h>
 
+#include <optional>
 
 #include "platform/image.h"
+#include "platform/input_script.h"
 #include "platform/web_page.h"
 #include "platform/web_storage.h"
 
@@ -12,22 +14,6 @@ namespace zo {
 namespace {
 
 constexpr int kStickDeadZone = 8000;  // of 32767, as the desktop reads a game controller
-
-void RestartFrameClock(FrameClock& clock, int rate) {
-  clock.rate = rate > 0 ? rate : 60;
-  clock.period = 1000 / clock.rate;
-  clock.remainder = 1000 - clock.period * clock.rate;
-  clock.accumulator = 0;
-}
-
-void AdvanceFrameClock(FrameClock& clock) {
-  clock.ms += static_cast<std::uint64_t>(clock.period);
-  clock.accumulator += clock.remainder;
-  if (clock.accumulator >= clock.rate) {
-    clock.accumulator -= clock.rate;
-    clock.ms += 1;
-  }
-}
 
 // A D-pad direction wins; otherwise the stick past its dead zone, scaled as
 // a raw joystick axis: (raw + 32768) * 2 / 65535 - 1.
@@ -57,18 +43,8 @@ std::vector<float> PlanarSamples(const DecodedSound& sound) {
 
 }  // namespace
 
-WebPlatform::WebPlatform(std::string folder, std::optional<InputScript> replay, bool logInput)
-    : folder_(std::move(folder)), logInput_(logInput), start_(web::PageNow()) {
-  if (replay) {
-    replay_.emplace(ScriptFeed{std::move(*replay), 0, {}});
-    FeedScriptEvents(*replay_, presents_, pending_);  // the events of present 0 come before the first frame
-  }
-}
-
-void WebPlatform::OpenDisplay(const DisplayRequest& request) {
-  web::OpenCanvas(request.width, request.height, request.depth != 0);
-  RestartFrameClock(frameClock_, request.rate);
-}
+WebPlatform::WebPlatform(std::string folder, bool logInput)
+    : folder_(std::move(folder)), logInput_(logInput), start_(web::PageNow()) {}
 
 void WebPlatform::Show(const Picture& picture, bool /*waitForVerticalBlank*/) {
   rgba_.resize(picture.pixels.size() * 4);
@@ -81,8 +57,6 @@ void WebPlatform::Show(const Picture& picture, bool /*waitForVerticalBlank*/) {
   }
   web::ShowOnCanvas(rgba_.data(), picture.width, picture.height);
   ++presents_;
-  AdvanceFrameClock(frameClock_);
-  if (replay_) FeedScriptEvents(*replay_, presents_, pending_);
 }
 
 std::uint64_t WebPlatform::Ticks() {
@@ -94,7 +68,6 @@ void WebPlatform::Sleep(std::uint32_t ms) { emscripten_sleep(ms); }
 
 void WebPlatform::TakeEvents(std::vector<InputEvent>& out) {
   for (int packed = web::TakePageEvent(); packed >= 0; packed = web::TakePageEvent()) {
-    if (replay_) continue;  // a replay plays its own input only
     InputEvent event;
     switch (packed >> 16) {
       case 0: event.type = EventType::KeyDown; break;
@@ -105,10 +78,8 @@ void WebPlatform::TakeEvents(std::vector<InputEvent>& out) {
     event.key = packed & 0x1FF;
     event.repeat = (packed & (1 << 12)) != 0;
     if (logInput_) LogInput(event);
-    pending_.push_back(event);
+    out.push_back(event);
   }
-  out.insert(out.end(), pending_.begin(), pending_.end());
-  pending_.clear();
 }
 
 // Events taken in after present P are written as "P ...": a runner given
@@ -118,8 +89,8 @@ void WebPlatform::LogInput(const InputEvent& event) {
   switch (event.type) {
     case EventType::KeyDown:
     case EventType::KeyUp: {
-      const std::string_view name = ScriptKeyName(event.key);
-      if (name.empty() || event.repeat) return;  // keys the game never reads, and auto-repeats, which it ignores
+      const char* name = ScriptKeyName(event.key);
+      if (name == nullptr || event.repeat) return;  // keys the game never reads, and auto-repeats, which it ignores
       web::AppendInputLine(present + (event.type == EventType::KeyDown ? " down " : " up ") + std::string(name));
       return;
     }
@@ -129,14 +100,7 @@ void WebPlatform::LogInput(const InputEvent& event) {
   }
 }
 
-void WebPlatform::EnumerateJoysticks() { scriptJoystick_ = replay_ && replay_->script.usesJoystick; }
-
 bool WebPlatform::ReadJoystick(JoystickReading& out) {
-  if (replay_) {
-    if (!scriptJoystick_) return false;
-    out = replay_->joystick;
-    return true;
-  }
   // Browsers show a gamepad only once it has been used, so the first one is
   // looked for at every read rather than once at start-up.
   const std::optional<web::GamepadState> pad = web::ReadGamepad();
@@ -147,9 +111,9 @@ bool WebPlatform::ReadJoystick(JoystickReading& out) {
   return true;
 }
 
-int WebPlatform::LoadSound(std::string_view name, std::span<const std::uint8_t> wav, bool loop) {
+int WebPlatform::LoadSound(std::string_view /*name*/, std::span<const std::uint8_t> wav, bool loop) {
   const std::optional<DecodedSound> decoded = DecodeWav(wav);
-  const int handle = AddModelSound(channels_, name, decoded, loop);
+  const int handle = sounds_++;
   if (decoded && decoded->sampleCount > 0) {
     const std::vector<float> samples = PlanarSamples(*decoded);
     web::LoadPageSound(handle, decoded->rate, decoded->channels, samples.data(),
@@ -158,16 +122,10 @@ int WebPlatform::LoadSound(std::string_view name, std::span<const std::uint8_t> 
   return handle;
 }
 
-// The channel is chosen on the frame clock, so that a sound gets the same
-// channel as in the runner however the browser keeps time.
 int WebPlatform::PlaySound(int sound, int channel) {
-  const int used = PlayOnModel(channels_, sound, channel, frameClock_.ms);
-  if (used >= 0) web::PlayPageSound(sound, used);
-  return used;
-}
-
-void WebPlatform::StopChannel(int channel) {
-  if (StopModelChannel(channels_, channel)) web::StopPageChannel(channel);
+  if (sound < 0 || sound >= sounds_ || channel < 0) return -1;
+  web::PlayPageSound(sound, channel);
+  return channel;
 }
 
 void WebPlatform::FileSaved(const std::string& path) { KeepFileInPage(path); }

@@ -1,7 +1,5 @@
 #include "platform/web_storage.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,9 +16,6 @@ constexpr const char* kKeptFiles[] = {"zo.cfg", "zo.dat"};
 }  // namespace
 
 void LoadFilesFromPage(const std::string& folder) {
-  // Emscripten starts with a umask of 0777, which would leave every new
-  // file without permissions; the usual desktop mask instead.
-  ::umask(022);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   for (const char* name : kKeptFiles) {

@@ -1,15 +1,60 @@
-// The game: the shared program over the SDL2 platform.
+// The game: the shared program over the SDL2 platform, optionally recording
+// its input, replaying a recording, or writing the runner's trace.
+#include <cstdio>
 #include <memory>
+#include <optional>
 
-#include "platform/platform.h"
 #include "platform/sdl_platform.h"
-#include "shell/program.h"
+#include "shell/game_options.h"
+#include "shell/game_run.h"
+#include "shell/replay_files.h"
+#include "shell/trace.h"
 
-int main() {
-  auto platform = zo::MakeSdlPlatform();
-  auto program = std::make_unique<zo::Program>(*platform);
-  const int status = zo::RunProgram(*program);
-  program.reset();
-  platform.reset();  // closes the display, restoring the desktop
-  return status;
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "zenthopulas: %s\n", message.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  const auto options = zo::ParseGameOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!options) {
+    std::fprintf(stderr, "zenthopulas: %s\n%s", error.c_str(), zo::kGameUsage);
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(zo::kGameUsage, stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::puts("zenthopulas " ZO_VERSION);
+    return 0;
+  }
+
+  std::optional<zo::Recording> recording;
+  if (!options->replay.empty()) {
+    recording = zo::LoadRecording(options->replay, error);
+    if (!recording) return Fail(error);
+  }
+  zo::TraceFile trace;
+  if (!options->trace.empty() && !trace.Open(options->trace)) return Fail("cannot write trace " + options->trace);
+  // A replay keeps the recorded settings and best score in a folder of its own.
+  zo::TemporaryFolder replayFolder;
+  if (recording && !zo::MakeReplayFolder(*recording, replayFolder, error)) return Fail(error);
+  std::optional<zo::Recorder> recorder;
+  if (!options->record.empty()) recorder.emplace(options->record);
+
+  auto sdl = zo::MakeSdlPlatform();
+  zo::GameRun run;
+  run.replay = recording ? &*recording : nullptr;
+  run.replayFolder = replayFolder.path;
+  if (recording) run.shotFolder = sdl->DataFolder();  // F10 still saves for the player
+  run.recorder = recorder ? &*recorder : nullptr;
+  if (trace.IsOpen()) run.trace = [&trace](const std::string& line) { trace.Line(line); };
+  // The platform closes the display as it goes, restoring the desktop.
+  return zo::RunGame(*sdl, run);
 }

@@ -12,6 +12,7 @@
 #include "platform/headless_platform.h"
 #include "platform/keys.h"
 #include "shell/program.h"
+#include "shell/replay_files.h"
 #include "shell/runner_options.h"
 #include "shell/trace.h"
 
@@ -36,24 +37,31 @@ int DumpAssets(const std::string& dir) {
   return 0;
 }
 
-struct TraceFile {
-  std::FILE* file = nullptr;
-  bool owned = false;
-  ~TraceFile() {
-    if (file) std::fflush(file);
-    if (owned && file) std::fclose(file);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string error;
   const auto options = zo::ParseRunnerOptions(std::vector<std::string>(argv + 1, argv + argc), error);
-  if (!options) return Fail(error);
+  if (!options) {
+    std::fprintf(stderr, "zenthopulas-sim: %s\n%s", error.c_str(), zo::kRunnerUsage);
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(zo::kRunnerUsage, stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::puts("zenthopulas-sim " ZO_VERSION);
+    return 0;
+  }
   if (!options->dumpAssets.empty()) return DumpAssets(options->dumpAssets);
+  if (!options->dir.empty() && !zo::IsFolder(options->dir)) return Fail("--dir " + options->dir + ": no such folder");
+  if (!options->pngDir.empty() && !zo::IsFolder(options->pngDir)) {
+    return Fail("--png-dir " + options->pngDir + ": no such folder");
+  }
 
   zo::InputScript script;
+  std::optional<zo::Recording> recording;
   if (!options->input.empty()) {
     std::ifstream in(options->input, std::ios::binary);
     if (!in) return Fail("cannot read input script " + options->input);
@@ -62,16 +70,27 @@ int main(int argc, char** argv) {
     auto parsed = zo::ParseInputScript(text.str(), error);
     if (!parsed) return Fail(error);
     script = std::move(*parsed);
+  } else if (!options->replay.empty()) {
+    recording = zo::LoadRecording(options->replay, error);
+    if (!recording) return Fail(error);
+    script = recording->script;
   }
 
-  TraceFile trace;
-  if (options->trace == "-") {
-    trace.file = stdout;
-  } else if (!options->trace.empty()) {
-    trace.file = std::fopen(options->trace.c_str(), "wb");
-    if (!trace.file) return Fail("cannot write trace " + options->trace);
-    trace.owned = true;
+  zo::TraceFile trace;
+  if (!options->trace.empty() && !trace.Open(options->trace)) return Fail("cannot write trace " + options->trace);
+
+  // A replay sets up the recorded files, in --dir or in a folder of its own.
+  zo::TemporaryFolder temporary;
+  std::string dir = options->dir.empty() ? "." : options->dir;
+  if (recording) {
+    if (options->dir.empty()) {
+      temporary.path = zo::MakeTemporaryFolder();
+      if (temporary.path.empty()) return Fail("cannot make a temporary folder");
+      dir = temporary.path;
+    }
+    if (!zo::PutRecordedFiles(*recording, dir, error)) return Fail(error);
   }
+  const std::string pngDir = !options->pngDir.empty() ? options->pngDir : options->dir.empty() ? "." : options->dir;
 
   // Nothing can show the pictures when none is asked for and no F10 takes a
   // screenshot: the drawing itself is skipped, while every draw call and all
@@ -81,20 +100,20 @@ int main(int argc, char** argv) {
         return e.key == zo::kKeyF10 && (e.action == zo::ScriptAction::KeyDown || e.action == zo::ScriptAction::KeyTap);
       });
 
-  zo::HeadlessPlatform platform(options->dir, std::move(script));
+  zo::HeadlessPlatform platform(dir, std::move(script));
   auto program = std::make_unique<zo::Program>(platform);
   program->canvas.drawingOff = !picturesShown;
-  const std::string pngDir = options->pngDir.empty() ? options->dir : options->pngDir;
   bool framesReached = false;
   program->afterPresent = [&](zo::Program& p) {
     const long long present = platform.Presents();
+    // A replay ends after the recording's last present.
+    if (recording && present > recording->lastPresent) {
+      framesReached = true;
+      throw zo::ProgramEnd{0};
+    }
     const auto sounds = platform.TakeSoundStarts();
     const auto stops = platform.TakeChannelStops();
-    if (trace.file) {
-      const std::string line = zo::TraceLine(p, present, platform.Ticks(), sounds, stops);
-      std::fwrite(line.data(), 1, line.size(), trace.file);
-      std::fputc('\n', trace.file);
-    }
+    trace.Line(zo::TraceLine(p, present, platform.Ticks(), sounds, stops));
     if (options->pngAt.count(present)) {
       const zo::Picture& picture = p.canvas.picture;
       zo::WritePng(pngDir + "/frame-" + std::to_string(present) + ".png", picture, 0, 0, picture.width,
@@ -106,6 +125,6 @@ int main(int argc, char** argv) {
     }
   };
   const int status = zo::RunProgram(*program);
-  if (!framesReached && trace.file) std::fprintf(trace.file, "{\"exit\":%d}\n", status);
+  if (!framesReached) trace.Exit(status);
   return status;
 }

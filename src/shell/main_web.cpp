@@ -1,58 +1,64 @@
-// The browser build: the shared program over the web platform. With
-// ?trace the page gets the runner's trace line at every present; with
-// ?replay=NAME the fetched recording or input script plays instead of the
-// player. When the program ends the page says so, and a key press or a
-// click starts it again (with the player's input).
+// The browser build: the shared program over the web platform, wrapped as
+// the desktop game wraps its own. With ?trace the page gets the runner's
+// trace line at every present; with ?replay=NAME the fetched recording (or
+// input script) plays instead of the player, with its own zo.cfg and zo.dat
+// in a temporary folder, and ends after its last present. When the program
+// ends the page says so, and a key press or a click starts it again (with
+// the player's input and files).
 #include <emscripten.h>
+#include <sys/stat.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/input_script.h"
+#include "platform/recording.h"
 #include "platform/web_page.h"
 #include "platform/web_platform.h"
 #include "platform/web_storage.h"
-#include "shell/program.h"
-#include "shell/trace.h"
+#include "shell/game_run.h"
+#include "shell/replay_files.h"
 
 namespace {
 
 constexpr const char* kFolder = "/zenthopulas";
 constexpr unsigned kRestartPollMs = 50;
 
-int RunOnce(std::optional<zo::InputScript> replay, bool trace) {
-  zo::LoadFilesFromPage(kFolder);
-  zo::WebPlatform platform(kFolder, std::move(replay), trace);
-  auto program = std::make_unique<zo::Program>(platform);
-  if (trace) {
-    program->afterPresent = [&platform](zo::Program& p) {
-      zo::web::AppendTraceLine(zo::TraceLine(p, platform.Presents(), platform.Ticks(), platform.TakeSoundStarts(),
-                                             platform.TakeChannelStops()));
-    };
-  }
+// One run of the program: a replay's (with its files in `replayFolder`) or the player's.
+void Play(const zo::Recording* recording, const std::string& replayFolder, bool trace) {
+  zo::GameRun run;
+  run.replay = recording;
+  run.replayFolder = replayFolder;
+  if (!recording) zo::LoadFilesFromPage(kFolder);
+  if (trace) run.trace = zo::web::AppendTraceLine;
+  // The player's own input is logged for the tests; a replay's is its recording.
+  zo::WebPlatform platform(kFolder, trace && !recording);
   zo::web::PageStarted();
-  const int status = zo::RunProgram(*program);
-  if (trace) zo::web::AppendTraceLine("{\"exit\":" + std::to_string(status) + "}");
-  return status;
+  zo::RunGame(platform, run);
 }
 
 }  // namespace
 
 int main() {
+  // Emscripten starts with a umask of 0777, which would leave every new
+  // file without permissions; the usual desktop mask instead.
+  ::umask(022);
   const bool trace = zo::web::PageTraces();
-  std::optional<zo::InputScript> replay;
   if (const std::optional<std::string> text = zo::web::PageReplayText()) {
     std::string error;
-    replay = zo::ParseInputScript(*text, error);
-    if (!replay) {
-      zo::web::PageFailed("The recording cannot be played: " + error);
+    const std::optional<zo::Recording> recording = zo::ParseRecording(*text, error);
+    zo::TemporaryFolder folder;
+    if (!recording || !zo::MakeReplayFolder(*recording, folder, error)) {
+      // One line: the file, the line number and what is wrong.
+      zo::web::PageFailed("The recording cannot be played: " + zo::web::PageReplayName() + " " + error);
       return 2;
     }
+    Play(&*recording, folder.path, trace);
+  } else {
+    Play(nullptr, {}, trace);
   }
   for (;;) {
-    RunOnce(std::exchange(replay, std::nullopt), trace);
     zo::web::PageEnded();
     while (!zo::web::PageRestartAsked()) emscripten_sleep(kRestartPollMs);
+    Play(nullptr, {}, trace);
   }
 }

@@ -35,6 +35,7 @@ void StartPacing(Program& program) {
   pacing.period = 1000 / rate;
   pacing.remainder = 1000 - pacing.period * rate;
   pacing.accumulator = 0;
+  pacing.frameAccumulator = 0;
   pacing.deadline = static_cast<std::int64_t>(program.platform.Ticks());
   pacing.softwareTiming = true;
   if (program.screen.SDepth != 0 && program.platform.HasVerticalBlank()) ProbeVerticalBlank(program);
@@ -43,10 +44,16 @@ void StartPacing(Program& program) {
 void PresentFrame(Program& program) {
   Pacing& pacing = program.pacing;
   Platform& platform = program.platform;
+  const std::int64_t rate = program.screen.RRate > 0 ? program.screen.RRate : 60;
+  pacing.frameMs += pacing.period;
+  pacing.frameAccumulator += pacing.remainder;
+  if (pacing.frameAccumulator >= rate) {
+    pacing.frameAccumulator -= rate;
+    pacing.frameMs += 1;
+  }
   if (!pacing.softwareTiming) {
     platform.Show(program.canvas.picture, true);
   } else {
-    const std::int64_t rate = program.screen.RRate > 0 ? program.screen.RRate : 60;
     pacing.deadline += pacing.period;
     pacing.accumulator += pacing.remainder;
     if (pacing.accumulator >= rate) {

@@ -14,6 +14,11 @@ struct Pacing {
   std::int64_t accumulator = 0;
   std::int64_t deadline = 0;
   bool softwareTiming = true;
+  // The clock as a machine that is never late would read it, advanced by the
+  // frame pattern at every present (the runner's virtual clock is exactly
+  // this); the mixing channels are chosen by it.
+  std::int64_t frameMs = 0;
+  std::int64_t frameAccumulator = 0;
 };
 
 // On every opening of the display: reset, and in full screen run the

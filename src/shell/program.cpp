@@ -13,38 +13,6 @@ namespace zo {
 
 namespace {
 
-void StartUp(Program& program) {
-  Platform& platform = program.platform;
-  program.folder = platform.DataFolder();
-  RegisterEmbeddedFiles(program.registry);
-  platform.EnumerateJoysticks();
-  program.game.deathTimer = 0.0f;
-  program.game.stepDownDistance = 4.5f;
-  program.game.edgeReached = false;
-  program.invaders.Clear();
-  program.shields.Clear();
-  program.invaderShots.Clear();
-  LoadAssets(program.assets, program.registry, platform);
-  program.style = 1;
-  program.drawAlpha = 0.8f;
-  program.backdrop = 1;
-  program.colourMode = 1;
-  program.lastJoyY = 0;
-  program.score = 0;
-  program.screen = Screen{};
-  program.screen.Scale = fixedScaleDisplay == 1 ? 1.0f : 2.0f;
-  program.screen.SDepth = 16;
-  program.bunkerCount = 4;
-  ReadOrCreateSettingsFile(program);
-  program.screen.Initialise(program);
-  program.hiScore = 1000;
-  ReadOrCreateHiScoreFile(program);
-  SetLineWidth(program.canvas, 2.0f);
-  SetBlendMode(program.canvas, BlendMode::Alpha);
-  SetAlpha(program.canvas, program.drawAlpha);
-  platform.HideMousePointer();
-}
-
 [[noreturn]] void ScreenLoop(Program& program) {
   EnterTitle(program);
   for (;;) {
@@ -61,6 +29,21 @@ void StartUp(Program& program) {
 }
 
 }  // namespace
+
+void StartUp(Program& program, StartFiles files) {
+  Platform& platform = program.platform;
+  program.folder = platform.DataFolder();
+  RegisterEmbeddedFiles(program.registry);
+  platform.EnumerateJoysticks();
+  LoadAssets(program.assets, program.registry, platform);
+  if (files == StartFiles::ReadOrCreate) ReadOrCreateSettingsFile(program);
+  program.screen.Initialise(program);
+  if (files == StartFiles::ReadOrCreate) ReadOrCreateHiScoreFile(program);
+  SetLineWidth(program.canvas, 2.0f);
+  SetBlendMode(program.canvas, BlendMode::Alpha);
+  SetAlpha(program.canvas, program.drawAlpha);
+  platform.HideMousePointer();
+}
 
 void EndAtOnce() { throw ProgramEnd{0}; }
 

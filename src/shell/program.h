@@ -4,6 +4,7 @@
 // variables and the screens' own state.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "assets/assets.h"
@@ -53,7 +54,11 @@ struct Program {
   Pacing pacing;
   Keyboard keyboard;
   Joystick joystick;
-  std::string folder;  // where zo.cfg, zo.dat and the screenshots live
+  std::string folder;      // where zo.cfg and zo.dat live
+  std::string shotFolder;  // where F10 writes; empty: the same folder
+  // zo.cfg and zo.dat as start-up found them; empty: missing (then created).
+  std::optional<std::string> startSettings;
+  std::optional<std::string> startHiScore;
   ScreenId current = ScreenId::Title;
 
   // Called after every present (the runner's trace and pictures).
@@ -69,6 +74,14 @@ struct ProgramEnd {
 [[noreturn]] void EndAtOnce();
 // A file error: the message on standard error without a line end, status 255.
 [[noreturn]] void EndWithFileError(const char* message);
+
+// Whether start-up reads (or creates) zo.cfg and zo.dat, or keeps the start
+// values and touches no file (tests and benchmarks).
+enum class StartFiles { ReadOrCreate, None };
+
+// Start-up: assets, joysticks, settings, the display, the best score and the
+// render state. The start values themselves are the records' initialisers.
+void StartUp(Program& program, StartFiles files = StartFiles::ReadOrCreate);
 
 // Start-up, then the screen loop; returns the exit status.
 int RunProgram(Program& program);

@@ -6,11 +6,31 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace zo {
 
 namespace {
+
+// The file a path finally names, following symbolic links (relative ones from
+// the link's own folder), so that the new version replaces the link's target
+// and the link stays. A missing target is the file to create; a loop or a
+// link that cannot be read leaves the path as it is, and the save then fails
+// or replaces that path as usual.
+std::string FollowLinks(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path current = path;
+  for (int hops = 0; hops < 40; ++hops) {  // the kernel's own limit on links in a row
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(current, error))) return current.string();
+    const fs::path target = fs::read_symlink(current, error);
+    if (error) return path;
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  return path;
+}
 
 // An existing file must accept writing; a missing one is fine.
 bool ExistingFileWritable(const std::string& path) {
@@ -50,10 +70,10 @@ bool OpenTemporary(const std::string& path, PendingFile& pending) {
 
 bool BeginReplace(const std::string& path, PendingFile& pending) {
   pending = PendingFile{};
-  pending.path = path;
-  if (!ExistingFileWritable(path)) return false;
-  if (OpenTemporary(path, pending)) return true;
-  pending.stream = std::fopen(path.c_str(), "wb");
+  pending.path = FollowLinks(path);
+  if (!ExistingFileWritable(pending.path)) return false;
+  if (OpenTemporary(pending.path, pending)) return true;
+  pending.stream = std::fopen(pending.path.c_str(), "wb");
   return pending.stream != nullptr;
 }
 

@@ -3,7 +3,9 @@
 // in the same folder, which is flushed to disk and then renamed over the old
 // file, so a crash, a kill or a full disk part way leaves the old file whole.
 // A file that exists but cannot be opened for writing (read-only) is never
-// replaced: a rename alone would get past its protection.
+// replaced: a rename alone would get past its protection. A symbolic link
+// stays as it is: its target is the file replaced, through a temporary in
+// the target's folder.
 #include <cstdio>
 #include <string>
 

@@ -30,13 +30,25 @@ std::optional<RunnerOptions> ParseRunnerOptions(const std::vector<std::string>& 
   RunnerOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
+    if (flag == "--help" || flag == "--version") {
+      (flag == "--help" ? options.help : options.version) = true;
+      continue;
+    }
+    static const std::set<std::string> kWithValue = {"--dir",    "--replay",  "--input",  "--frames",
+                                                     "--trace",  "--png-at",  "--png-dir", "--dump-assets"};
+    if (!kWithValue.count(flag)) {
+      error = (flag.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + flag;
+      return std::nullopt;
+    }
     if (i + 1 >= args.size()) {
-      error = flag.rfind("--", 0) == 0 ? "missing value for " + flag : "unexpected argument " + flag;
+      error = "missing value for " + flag;
       return std::nullopt;
     }
     const std::string& value = args[++i];
     if (flag == "--dir") {
       options.dir = value;
+    } else if (flag == "--replay") {
+      options.replay = value;
     } else if (flag == "--input") {
       options.input = value;
     } else if (flag == "--frames") {
@@ -59,6 +71,10 @@ std::optional<RunnerOptions> ParseRunnerOptions(const std::vector<std::string>& 
       error = "unknown option " + flag;
       return std::nullopt;
     }
+  }
+  if (!options.replay.empty() && !options.input.empty()) {
+    error = "--input and --replay cannot be used together";
+    return std::nullopt;
   }
   if (!options.dumpAssets.empty() && args.size() != 2) {
     error = "--dump-assets takes no other options";

@@ -7,8 +7,28 @@
 
 namespace zo {
 
+inline constexpr const char* kRunnerUsage =
+    "usage: zenthopulas-sim [--dir DIR] [--input FILE | --replay FILE] [--frames N] [--trace FILE]\n"
+    "                       [--png-at LIST] [--png-dir DIR]\n"
+    "       zenthopulas-sim --dump-assets DIR\n"
+    "       zenthopulas-sim --help | --version\n"
+    "  --dir DIR        the program's folder (zo.cfg, zo.dat, screenshots); default: the current folder\n"
+    "  --input FILE     the input script\n"
+    "  --replay FILE    a recording (or script) to replay, with zo.cfg and zo.dat as recorded,\n"
+    "                   set up in DIR or else in a temporary folder\n"
+    "  --frames N       stop right after the N-th present (default 100000)\n"
+    "  --trace FILE     one JSON line per present (-: standard output)\n"
+    "  --png-at LIST    comma-separated presents whose pictures are written as frame-N.png\n"
+    "  --png-dir DIR    where those pictures go (default: the --dir folder, or the current one)\n"
+    "  --dump-assets DIR  write every embedded file under its name and exit\n"
+    "  --help           show this text\n"
+    "  --version        show the program's name and version\n";
+
 struct RunnerOptions {
-  std::string dir = ".";
+  bool help = false;
+  bool version = false;
+  std::string dir;             // empty: the current folder, or a temporary one for --replay
+  std::string replay;          // a recording to replay instead of --input
   std::string input;           // empty: no input ever arrives
   long long frames = 100000;
   std::string trace;           // empty: no trace; "-": standard output

@@ -96,6 +96,7 @@ void ReadOrCreateSettingsFile(Program& program) {
     Save(program, path, text, kSettingsError);
     return;
   }
+  program.startSettings = bytes;
   const SettingsValues values = ReadSettingsText(bytes);
   program.screen.SDepth = values.SDepth;
   program.screen.Scale = values.Scale;
@@ -112,6 +113,7 @@ void ReadOrCreateHiScoreFile(Program& program) {
     Save(program, path, Line("1000"), kHiScoreError);
     return;
   }
+  program.startHiScore = bytes;
   program.hiScore = ReadHiScoreText(bytes);
 }
 

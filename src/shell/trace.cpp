@@ -197,4 +197,29 @@ std::string TraceLine(const Program& program, long long present, std::uint64_t m
   return line.Finish();
 }
 
+std::string TraceExitLine(int status) { return "{\"exit\":" + std::to_string(status) + "}"; }
+
+TraceFile::~TraceFile() {
+  if (file_) std::fflush(file_);
+  if (owned_ && file_) std::fclose(file_);
+}
+
+bool TraceFile::Open(const std::string& path) {
+  if (path == "-") {
+    file_ = stdout;
+    return true;
+  }
+  file_ = std::fopen(path.c_str(), "wb");
+  owned_ = file_ != nullptr;
+  return owned_;
+}
+
+void TraceFile::Line(const std::string& line) {
+  if (!file_) return;
+  std::fwrite(line.data(), 1, line.size(), file_);
+  std::fputc('\n', file_);
+}
+
+void TraceFile::Exit(int status) { Line(TraceExitLine(status)); }
+
 }  // namespace zo

@@ -1,6 +1,7 @@
 #pragma once
 // The runner's trace: one JSON object per present, the state as it stands
 // when the frame is shown.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,5 +14,27 @@ struct Program;
 // One line (without the line end) for the present just made.
 std::string TraceLine(const Program& program, long long present, std::uint64_t ms,
                       const std::vector<SoundStart>& sounds, const std::vector<int>& stops);
+// The last line of a program that ended by itself with `status`.
+std::string TraceExitLine(int status);
+
+// The trace's file: "-" is standard output. Lines are written as they come.
+class TraceFile {
+ public:
+  TraceFile() = default;
+  ~TraceFile();
+  TraceFile(const TraceFile&) = delete;
+  TraceFile& operator=(const TraceFile&) = delete;
+
+  // False when the file cannot be created.
+  bool Open(const std::string& path);
+  bool IsOpen() const { return file_ != nullptr; }
+  void Line(const std::string& line);
+  // The last line of a program that ended by itself.
+  void Exit(int status);
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool owned_ = false;
+};
 
 }  // namespace zo

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The installed game: `cmake --install` puts the program, the desktop entry
-# and the icons in their standard places under a prefix; the installed game,
-# run by a user who cannot write its folder, keeps its settings and best
-# score in that user's data folder and finds them again the next time.
+# and the icons in their standard places under a prefix; the installed game
+# never writes into its bin folder, even one its player could write: it
+# keeps its settings and best score in that user's data folder and finds them
+# again the next time, and keeps using the files of the older doubled folder
+# when only that folder holds any.
 #
 #   bash tests/window/install.sh BUILD     (the fixed-scale build)
 set -euo pipefail
@@ -13,13 +15,13 @@ chmod 755 "$WORK"
 source "$here/lib.sh"
 PREFIX="$WORK/prefix"
 PLAYER_HOME="$WORK/home"
-DATA="$PLAYER_HOME/.local/share/zenthopulas/zenthopulas"
+DATA="$PLAYER_HOME/.local/share/zenthopulas"
 trap 'cleanup; chmod -R u+w "$WORK" 2>/dev/null; rm -rf "$WORK"' EXIT
 
 echo "== installed game ($BUILD)"
 step "cmake --install: program, desktop entry and icons under the prefix"
 timeout 120 cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" || fail "cmake --install failed"
-[ -x "$PREFIX/bin/zenthopulas" ] || fail "no bin/zenthopulas"
+for program in zenthopulas zenthopulas-sim; do [ -x "$PREFIX/bin/$program" ] || fail "no bin/$program"; done
 entry="$PREFIX/share/applications/zenthopulas.desktop"
 [ -f "$entry" ] || fail "no desktop entry"
 for line in '[Desktop Entry]' 'Type=Application' 'Exec=zenthopulas' 'Icon=zenthopulas' 'Categories=Game;ArcadeGame;'; do
@@ -33,19 +35,24 @@ for size in 32 48 64 128 256; do
   [ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' ')" = "89504e470d0a1a0a" ] || fail "the ${size} icon is no PNG"
   [ "$(od -An -tu1 -j16 -N8 "$icon" | awk '{print $3*256+$4, $7*256+$8}')" = "$size $size" ] ||
     fail "the ${size} icon is not ${size} x ${size}"
+  # The invader spans five eighths of the tile at every size, centred: the
+  # same margin everywhere (the tile's blue and the clear corners trimmed).
+  span=$(convert "$icon" -background black -alpha remove -fuzz 20% -fill black -opaque '#0B1430' -trim \
+    -format '%w %h %X %Y' info:)
+  [ "$span" = "$((size * 5 / 8)) $((size * 5 / 8)) +$((size * 3 / 16)) +$((size * 3 / 16))" ] ||
+    fail "the invader in the ${size} icon spans $span"
 done
 
-# The player: as root the unprivileged user 65534, who cannot write the
-# installed folder; otherwise this user, with the folder made read-only.
+# The player: as root the unprivileged user 65534, otherwise this user; in
+# both cases the player may write the installed bin folder.
 mkdir -p "$PLAYER_HOME"
 if [ "$(id -u)" -eq 0 ]; then
-  chown 65534:65534 "$PLAYER_HOME"
+  chown 65534:65534 "$PLAYER_HOME" "$PREFIX/bin"
   as_player=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
 else
-  chmod a-w "$PREFIX/bin"
   as_player=()
 fi
-"${as_player[@]}" test ! -w "$PREFIX/bin" || fail "the player can write the installed folder"
+"${as_player[@]}" test -w "$PREFIX/bin" || fail "the player cannot write the installed folder"
 
 start_installed() {
   (cd "$PLAYER_HOME" && exec env -i DISPLAY="$DISPLAY" HOME="$PLAYER_HOME" PATH=/usr/bin:/bin SDL_AUDIODRIVER=dummy \
@@ -61,7 +68,7 @@ start_installed 1
 expect_first_run_files "$DATA" 1.00000000
 wait_window "0 0 1280 1024"
 wait_title "$WORK/sim-first/frame-2.png" 0 32 4
-[ "$(ls "$PREFIX/bin")" = "zenthopulas" ] || fail "files were written beside the program: $(ls "$PREFIX/bin")"
+[ "$(ls "$PREFIX/bin" | tr "\n" " ")" = "zenthopulas zenthopulas-sim " ] || fail "files were written beside the programs: $(ls "$PREFIX/bin")"
 
 step "options: SCREEN windowed, BUNKERS 0; the settings are saved there"
 keys Down space Down space
@@ -104,5 +111,16 @@ screenshot "$DATA" "$WORK/third-title.png"
   fail "the title does not show the kept best score"
 keys Down Down space
 expect_exit_0 5
-[ "$(ls "$PREFIX/bin")" = "zenthopulas" ] || fail "files were written beside the program: $(ls "$PREFIX/bin")"
+[ "$(ls "$PREFIX/bin" | tr "\n" " ")" = "zenthopulas zenthopulas-sim " ] || fail "files were written beside the programs: $(ls "$PREFIX/bin")"
+
+step "the older doubled folder: its files, alone, stay in use where they are"
+"${as_player[@]}" mkdir "$DATA/zenthopulas"
+"${as_player[@]}" mv "$DATA/zo.cfg" "$DATA/zo.dat" "$DATA/zenthopulas/"
+start_installed 4
+wait_window "32 32 320 240"
+wait_title "$WORK/sim-third/frame-2.png" 32 32 1
+keys Down Down space
+expect_exit_0 5
+[ ! -e "$DATA/zo.cfg" ] && [ ! -e "$DATA/zo.dat" ] || fail "new files were made beside the older folder: $(ls "$DATA")"
+cmp -s "$WORK/sim-third/zo.cfg" "$DATA/zenthopulas/zo.cfg" || fail "the older zo.cfg changed"
 echo "installed-game tests passed"

@@ -2,7 +2,7 @@
 # The real program in a real window: starts a private X server with a window
 # manager and plays the game built in BUILD as a player would, with xdotool.
 # The fixed-scale build runs the first-run session, the screen-mode switch,
-# the close box and a run without a sound device; the scaled build runs the
+# the close box, a run without a sound device and recordings and replays; the scaled build runs the
 # resolution steps.
 #
 #   bash tests/window/run.sh BUILD
@@ -15,6 +15,7 @@ source "$here/session.sh"
 source "$here/screen_modes.sh"
 source "$here/no_sound.sh"
 source "$here/scaled_modes.sh"
+source "$here/replay.sh"
 trap cleanup EXIT
 
 for tool in Xvfb openbox xdotool xprop; do
@@ -29,7 +30,7 @@ if grep -q '^ZO_FIXED_SCALE_DISPLAY:BOOL=OFF' "$BUILD/CMakeCache.txt"; then
   scenarios=(scaled_modes_test)
 else
   echo "== real window, fixed-scale display ($BUILD)"
-  scenarios=(session_test screen_modes_test no_sound_test)
+  scenarios=(session_test screen_modes_test no_sound_test replay_test)
   session_references
 fi
 for scenario in "${scenarios[@]}"; do

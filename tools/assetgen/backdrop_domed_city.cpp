@@ -150,13 +150,14 @@ void PaintWall(Canvas& canvas) {
       canvas.At(x, y) = c;
     }
   }
-  // A gate of warm light in the middle.
+  // A closed gate in the middle, a shade darker than the stones: lit, it
+  // stood out in the bunker row like one more bunker.
   for (int y = 193; y < static_cast<int>(kGroundY); ++y) {
     for (int x = 153; x <= 166; ++x) {
       const double dx = x - 159.5;
       const double dy = y - 199.0;
       if (y < 199 && dx * dx + dy * dy > 42.0) continue;
-      canvas.At(x, y) = Mix(Colour{0.9, 0.85, 0.35}, Colour{0.5, 0.55, 0.12}, (y - 193) / 13.0);
+      canvas.At(x, y) = Colour{0.035, 0.045, 0.11} * (1.0 - (y - kWallTop) / 50.0);
     }
   }
 }

@@ -6,6 +6,9 @@ namespace zo::gen {
 
 namespace {
 constexpr double kRate = 44100.0;
+// The player's shot and an invader hit are about as loud as the march notes
+// (-8.3 dBFS RMS): -9.5 dBFS RMS, 10^(-9.5 / 10) as a mean square.
+constexpr double kActionMeanSquare = 0.11220184543019636;
 }
 
 Samples PlayerShot() {
@@ -28,7 +31,7 @@ Samples PlayerShot() {
   }
   FadeTail(out, 0.5, 2.0);
   FadeEdges(out, 44, 0);
-  Normalise(out, 0.8);
+  DriveToLevel(out, kActionMeanSquare, 0.9);
   return out;
 }
 
@@ -49,7 +52,7 @@ Samples InvaderHit() {
     out[i] = (crunch + tone) * Exp(-t * 11.0);
   }
   FadeEdges(out, 30, 400);
-  Normalise(out, 0.8);
+  DriveToLevel(out, kActionMeanSquare, 0.9);
   return out;
 }
 

@@ -24,6 +24,36 @@ void Normalise(Samples& samples, double peak) {
   for (double& s : samples) s *= gain;
 }
 
+double MeanSquare(const Samples& samples) {
+  double sum = 0.0;
+  for (double s : samples) sum += s * s;
+  return samples.empty() ? 0.0 : sum / static_cast<double>(samples.size());
+}
+
+namespace {
+
+void Saturate(const Samples& source, double drive, double peak, Samples& out) {
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    const double x = source[i];
+    out[i] = peak * drive * x / (1.0 + (drive - 1.0) * (x < 0.0 ? -x : x));
+  }
+}
+
+}  // namespace
+
+void DriveToLevel(Samples& samples, double meanSquare, double peak) {
+  Normalise(samples, 1.0);
+  const Samples source = samples;
+  double low = 1.0;
+  double high = 256.0;
+  for (int step = 0; step < 48; ++step) {
+    const double drive = (low + high) * 0.5;
+    Saturate(source, drive, peak, samples);
+    (MeanSquare(samples) < meanSquare ? low : high) = drive;
+  }
+  Saturate(source, high, peak, samples);
+}
+
 void FadeEdges(Samples& samples, int fadeIn, int fadeOut) {
   const int n = static_cast<int>(samples.size());
   for (int i = 0; i < fadeIn && i < n; ++i) samples[static_cast<std::size_t>(i)] *= static_cast<double>(i) / fadeIn;

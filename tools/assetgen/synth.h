@@ -50,4 +50,12 @@ void FadeTail(Samples& samples, double startFraction, double curve);
 // Peak magnitude.
 double Peak(const Samples& samples);
 
+// Mean of the squared samples: the loudness measure (RMS squared).
+double MeanSquare(const Samples& samples);
+
+// Makes a sound with quiet stretches as loud as `meanSquare` with its peak
+// at `peak`: the samples go through a soft saturation, x d / (1 + (d - 1)|x|)
+// after scaling the peak to 1, whose drive d is found by halving the range.
+void DriveToLevel(Samples& samples, double meanSquare, double peak);
+
 }  // namespace zo::gen

@@ -1,6 +1,9 @@
 // Makes the desktop icon from the game's own art: the 30-point invader,
-// frame 0, enlarged without smoothing onto a dark rounded tile, written as
-// OUT/<size>x<size>/apps/zenthopulas.png for every size of the icon theme.
+// frame 0, on a dark rounded tile, written as OUT/<size>x<size>/apps/
+// zenthopulas.png for every size of the icon theme. The invader's opaque box
+// spans the same share of the tile at every size, so the margin is the same
+// everywhere; where a sprite pixel's edge falls inside an icon pixel, that
+// pixel mixes the two colours by how much of it the sprite covers.
 //
 //   zo_make_icon OUT
 #include <png.h>
@@ -31,24 +34,63 @@ bool InTile(int x, int y, int size, int radius) {
   return dx * dx + dy * dy <= radius * radius;
 }
 
+// The share of the tile's width or height that the invader's opaque box spans.
+constexpr double kSpan = 0.625;
+// Each icon pixel is sampled on a grid of this many points a side.
+constexpr int kSamples = 8;
+
+struct Box {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+Box OpaqueBox(const zo::Image& sprite, const std::uint32_t* frame) {
+  int left = sprite.width, top = sprite.height, right = -1, bottom = -1;
+  for (int y = 0; y < sprite.height; ++y) {
+    for (int x = 0; x < sprite.width; ++x) {
+      if ((frame[y * sprite.width + x] >> 24) < 128) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  return right < 0 ? Box{} : Box{left, top, right - left + 1, bottom - top + 1};
+}
+
+std::uint32_t MixChannels(std::uint32_t from, std::uint32_t to, int part, int whole) {
+  std::uint32_t mixed = 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int a = static_cast<int>((from >> shift) & 0xFF);
+    const int b = static_cast<int>((to >> shift) & 0xFF);
+    mixed |= static_cast<std::uint32_t>((a * (whole - part) + b * part + whole / 2) / whole) << shift;
+  }
+  return mixed;
+}
+
 std::vector<std::uint32_t> Paint(const zo::Image& sprite, int size) {
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) * size, kClear);
   const int radius = size / 8;
+  const std::uint32_t* frame = sprite.Frame(0);
+  const Box box = OpaqueBox(sprite, frame);
+  // Icon pixels per sprite pixel, the same across and down; the box centred.
+  const double scale = kSpan * size / std::max(box.width, box.height);
+  const double left = (size - box.width * scale) / 2.0;
+  const double top = (size - box.height * scale) / 2.0;
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      if (InTile(x, y, size, radius)) pixels[static_cast<std::size_t>(y) * size + x] = kTile;
-    }
-  }
-  // The largest whole enlargement that leaves an eighth of the tile free on each side.
-  const int scale = std::max(1, size * 3 / 4 / std::max(sprite.width, sprite.height));
-  const int left = (size - sprite.width * scale) / 2;
-  const int top = (size - sprite.height * scale) / 2;
-  const std::uint32_t* frame = sprite.Frame(0);
-  for (int y = 0; y < sprite.height * scale; ++y) {
-    for (int x = 0; x < sprite.width * scale; ++x) {
-      if ((frame[(y / scale) * sprite.width + x / scale] >> 24) >= 128) {
-        pixels[static_cast<std::size_t>(top + y) * size + left + x] = kSprite;
+      if (!InTile(x, y, size, radius)) continue;
+      int covered = 0;
+      for (int sy = 0; sy < kSamples; ++sy) {
+        for (int sx = 0; sx < kSamples; ++sx) {
+          const double u = (x + (sx + 0.5) / kSamples - left) / scale;
+          const double v = (y + (sy + 0.5) / kSamples - top) / scale;
+          if (u < 0.0 || v < 0.0 || u >= box.width || v >= box.height) continue;
+          const int column = box.left + static_cast<int>(u);
+          const int row = box.top + static_cast<int>(v);
+          if ((frame[row * sprite.width + column] >> 24) >= 128) ++covered;
+        }
       }
+      pixels[static_cast<std::size_t>(y) * size + x] = MixChannels(kTile, kSprite, covered, kSamples * kSamples);
     }
   }
   return pixels;

@@ -1,0 +1,108 @@
+# Recordings made in the real window: a whole run played with xdotool under
+# --record and --trace, replayed by the runner to the same trace in every
+# field but ms; the same with the close box as the ending; and --replay in the
+# real window, which ends by itself, writes the same trace again and leaves
+# zo.cfg and zo.dat as they were. Sourced by run.sh (fixed-scale build).
+
+# Starts the game in DIR (a new folder) with ARGS, without a sound device.
+start_game_with() {
+  local dir=$1
+  shift
+  mkdir -p "$dir"
+  cp "$BUILD/zenthopulas" "$dir/"
+  (cd "$dir" && exec env SDL_AUDIODRIVER=dummy ./zenthopulas "$@" >"$dir/stdout.txt" 2>"$dir/stderr.txt") &
+  GAME_PID=$!
+}
+
+# Waits until the game's trace in DIR holds N presents: its frames have begun
+# after start-up and the full-screen vertical-blank probe.
+trace_reaches() { [ "$(wc -l <"$1/real.jsonl")" -ge "$2" ]; }
+wait_frames() { wait_for 20 trace_reaches "$1" "$2" || fail "the game shows no frames"; }
+
+# A trace without its ms fields (the only field the real clock sets).
+without_ms() { sed -E 's/"ms":[0-9]+,//' "$1"; }
+
+# The runner's replay of DIR/rec.txt has DIR/real.jsonl's trace but for ms.
+expect_same_replay() {
+  local dir=$1
+  timeout 120 "$SIM" --replay "$dir/rec.txt" --trace "$dir/sim.jsonl" >/dev/null 2>"$dir/sim-stderr.txt" ||
+    fail "the runner's replay failed: $(cat "$dir/sim-stderr.txt")"
+  [ "$(wc -l <"$dir/real.jsonl")" -gt 100 ] || fail "the real trace is short: $(wc -l <"$dir/real.jsonl") lines"
+  cmp -s <(without_ms "$dir/real.jsonl") <(without_ms "$dir/sim.jsonl") || {
+    diff <(without_ms "$dir/real.jsonl") <(without_ms "$dir/sim.jsonl") | head -c 1500 >&2
+    fail "the runner's replay differs from the real game ($dir)"
+  }
+}
+
+replay_test() {
+  local dir="$WORK/replay" again="$WORK/replay-close" watch="$WORK/replay-watch"
+  step "a whole run recorded in the real window"
+  mkdir -p "$dir"
+  printf '10\r\n' >"$dir/zo.dat"  # a best score any hit beats
+  start_game_with "$dir" --record rec.txt --trace real.jsonl
+  wait_window "0 0 1280 1024"
+  wait_frames "$dir" 30
+  keys Down space  # the options screen
+  keys Down Down space Down space Down space Down space space Escape
+  keys Up space  # a game
+  hold Right 0.5  # out from behind the first bunker
+  local i
+  for i in 1 2 3 4 5 6; do
+    keys space
+    sleep 1.1
+  done
+  hold Right 0.4
+  xdotool keydown Left keyup Left  # a press shorter than one frame
+  sleep 0.1
+  xdotool keydown Left keydown space  # two keys changing within one frame
+  sleep 0.3
+  xdotool keyup Left keyup space
+  xdotool key --delay 0 Right Right Right
+  keys F10
+  sleep 1.2
+  keys Escape  # ends the game: GAME OVER is typed, then the title
+  wait_for 30 sh -c "tail -n1 '$dir/real.jsonl' | grep -q '\"screen\":\"title\"'" || fail "no title after the game over"
+  sleep 0.5
+  keys Down Down space  # QUIT
+  expect_exit_0 10
+  tail -n1 "$dir/real.jsonl" | grep -q '{"exit":0}' || fail "the real trace has no exit line"
+  for screen in options game gameover; do
+    grep -q "\"screen\":\"$screen\"" "$dir/real.jsonl" || fail "the run never showed $screen"
+  done
+  [ -s "$dir/screenshot.png" ] || fail "F10 wrote no screenshot"
+  [ "$(tr -d '\r\n' <"$dir/zo.dat")" -gt 10 ] || fail "no new best score: zo.dat $(od -c "$dir/zo.dat")"
+  grep -q ':1 down escape' "$dir/rec.txt" || fail "the recording holds no Escape"
+
+  step "the runner replays the recording to the same trace"
+  expect_same_replay "$dir"
+
+  step "the close box as the ending, replayed alike"
+  start_game_with "$again" --record rec.txt --trace real.jsonl
+  wait_window "0 0 1280 1024"
+  wait_frames "$again" 30
+  keys space
+  hold Left 0.3
+  keys space
+  sleep 0.5
+  "$WINTOOL" close "$(game_window)" || fail "the close request could not be sent"
+  expect_exit_0 5
+  grep -q ' close$' "$again/rec.txt" || fail "the recording holds no close request"
+  expect_same_replay "$again"
+
+  step "--replay in the real window ends by itself and leaves zo.cfg and zo.dat alone"
+  mkdir -p "$watch"
+  cp "$dir/rec.txt" "$watch/rec.txt"
+  printf '16\r\n1.00000000\r\n2\r\n2\r\n0\r\n1\r\n' >"$watch/zo.cfg"
+  printf '77\r\n' >"$watch/zo.dat"
+  cp "$watch/zo.cfg" "$watch/zo.cfg.before"
+  cp "$watch/zo.dat" "$watch/zo.dat.before"
+  local presents
+  presents=$(wc -l <"$dir/real.jsonl")
+  start_game_with "$watch" --replay rec.txt --trace real.jsonl
+  # The recording's own length at 60 presents a second, and half a minute more.
+  expect_exit_0 $((presents / 60 + 30))
+  cmp -s "$watch/zo.cfg" "$watch/zo.cfg.before" || fail "the replay changed zo.cfg"
+  cmp -s "$watch/zo.dat" "$watch/zo.dat.before" || fail "the replay changed zo.dat"
+  [ -s "$watch/screenshot.png" ] || fail "F10 during the replay wrote no screenshot to the data folder"
+  cmp -s <(without_ms "$dir/real.jsonl") <(without_ms "$watch/real.jsonl") || fail "the real replay's trace differs"
+}
