@@ -1,12 +1,19 @@
 // The browser build in the system's Chromium (headless, driven by
 // playwright-core; nothing downloads a browser), against the page served
 // on 127.0.0.1 from a port the system picks:
-//  - replays: with ?trace&replay=NAME the page's trace equals the runner's
-//    trace of the same script in every field but "ms";
+//  - replays: with ?trace&replay=NAME the page's trace equals the trace of
+//    `zenthopulas-sim --replay NAME` in every field but "ms", for input
+//    scripts and for recorded-game.txt, a recording made by `zenthopulas
+//    --record` in a real window (its zo.cfg/zo.dat in the header, "P:N"
+//    stamps); keys pressed meanwhile change nothing, and the player's files
+//    in localStorage are neither read nor written;
+//  - a damaged recording: one line on the page naming the file, the line
+//    and what is wrong, and nothing else;
 //  - real input: key presses start a game, move and fire; the page's trace
 //    equals the runner's for the input the page took, and the canvas at a
-//    traced present equals the runner's picture of that present;
-//  - a new best score kept in localStorage is shown after a reload;
+//    traced present equals the runner's picture of that present; a new best
+//    score is kept in localStorage with the runner's bytes and shown after a
+//    reload;
 //  - F10 offers screenshot.jpg and screenshot.png downloads;
 //  - a page whose .wasm cannot be loaded says so.
 // Usage: node run.mjs WEB_BUILD_DIR RUNNER_EXECUTABLE
@@ -31,6 +38,9 @@ const startAllowanceMs = 60000;
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.txt': 'text/plain' };
 
+// Files a test makes up (name: text), served beside the scripts.
+const madeUpFiles = {};
+
 // The build and the scripts in one folder; under /broken/ the same page without its .wasm.
 function serve() {
   const server = http.createServer((request, response) => {
@@ -38,6 +48,10 @@ function serve() {
     const broken = name.startsWith('/broken/');
     if (broken) name = name.slice('/broken'.length);
     const base = path.basename(name);
+    if (path.dirname(name) === '/' && Object.hasOwn(madeUpFiles, base)) {
+      response.writeHead(200, { 'Content-Type': 'text/plain' });
+      return response.end(madeUpFiles[base]);
+    }
     const file = [path.join(webDir, base), path.join(scriptsDir, base)].find((f) => fs.existsSync(f));
     if (path.dirname(name) !== '/' || !file || (broken && base.endsWith('.wasm'))) {
       response.writeHead(404, { 'Content-Type': 'text/plain' });
@@ -64,6 +78,17 @@ function runnerTrace(scriptText, files = {}, extra = []) {
   fs.writeFileSync(path.join(dir, 'input.txt'), scriptText);
   runRunner(['--dir', dir, '--input', path.join(dir, 'input.txt'), '--trace', path.join(dir, 'trace.jsonl'), ...extra]);
   return { dir, lines: fs.readFileSync(path.join(dir, 'trace.jsonl'), 'utf8').split('\n').filter((l) => l) };
+}
+
+// What `zenthopulas-sim --replay FILE` does with a recording or script: its
+// trace lines, or its status and standard error.
+function runnerReplay(file) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zo-web-'));
+  const result = spawnSync(runner, ['--replay', file, '--trace', path.join(dir, 'trace.jsonl')],
+    { encoding: 'utf8', maxBuffer: 1 << 30 });
+  const trace = path.join(dir, 'trace.jsonl');
+  const lines = fs.existsSync(trace) ? fs.readFileSync(trace, 'utf8').split('\n').filter((l) => l) : [];
+  return { status: result.status, stderr: result.stderr, lines };
 }
 
 const withoutMs = (line) => line.replace(/"ms":\d+,/, '');
@@ -100,27 +125,78 @@ const exited = () => {
   return pre.lastChild !== null && pre.lastChild.textContent.startsWith('{"exit"');
 };
 
+// The last present of a script or recording (its end line's, or its last line's).
 function presentsOf(scriptText) {
   const numbers = scriptText.split('\n').map((l) => parseInt(l, 10)).filter((n) => !Number.isNaN(n));
   return Math.max(...numbers);
 }
 
-async function replayMatchesRunner(browser, base, name, storage = {}) {
-  const scriptText = fs.readFileSync(path.join(scriptsDir, name), 'utf8');
+const storedFiles = (page) => page.evaluate(() => ({
+  cfg: localStorage.getItem('zenthopulas/zo.cfg'), dat: localStorage.getItem('zenthopulas/zo.dat') }));
+
+// A new page with the player's files in localStorage (zo.cfg, zo.dat; none left out).
+async function pageWithStorage(browser, base, storage) {
   const context = await browser.newContext();
   const page = await context.newPage();
-  if (Object.keys(storage).length) {
-    await page.goto(`${base}/storage-seed`);
-    await page.evaluate((files) => {
-      for (const [n, v] of Object.entries(files)) localStorage.setItem('zenthopulas/' + n, v);
-    }, storage);
-  }
+  await page.goto(`${base}/storage-seed`);
+  await page.evaluate((files) => {
+    for (const [n, v] of Object.entries(files)) localStorage.setItem('zenthopulas/' + n, v);
+  }, storage);
+  return { context, page };
+}
+
+// The player's files the replays must leave alone: other options and a best
+// score that differ from every script's and recording's.
+const playerFiles = { 'zo.cfg': '16\r\n1.00000000\r\n2\r\n2\r\n0\r\n1\r\n', 'zo.dat': '77\r\n' };
+
+// ?trace&replay=NAME gives the trace of the runner's --replay NAME; keys
+// pressed during the replay change nothing; localStorage stays as it was.
+async function replayMatchesRunner(browser, base, name, pressKeys = false) {
+  const scriptText = fs.readFileSync(path.join(scriptsDir, name), 'utf8');
+  const { context, page } = await pageWithStorage(browser, base, playerFiles);
   await page.goto(`${base}/index.html?trace&replay=${name}`);
+  if (pressKeys) {
+    await waitFor(page, () => document.getElementById('zo-trace').childNodes.length >= 10, null, startAllowanceMs,
+      `${name} starts`);
+    for (const key of ['Space', 'ArrowDown', 'Escape', 'ArrowLeft', 'Enter']) await page.keyboard.press(key);
+  }
   await waitFor(page, exited, null, presentsOf(scriptText) * worstFrameMs + startAllowanceMs, name);
-  const runner = runnerTrace(scriptText, storage);
+  const runner = runnerReplay(path.join(scriptsDir, name));
+  if (runner.status !== 0) throw new Error(`runner --replay ${name}: status ${runner.status} ${runner.stderr}`);
   expectSameTrace(await traceLines(page), runner.lines, name);
-  console.log(`ok   ${name}: ${runner.lines.length} trace lines equal the runner's`);
-  return { context, page, runner };
+  const stored = await storedFiles(page);
+  if (stored.cfg !== playerFiles['zo.cfg'] || stored.dat !== playerFiles['zo.dat']) {
+    throw new Error(`${name}: the replay changed the player's files: ${JSON.stringify(stored)}`);
+  }
+  console.log(`ok   ${name}: ${runner.lines.length} trace lines equal the runner's replay${pressKeys ? ' (keys pressed meanwhile)' : ''}; the player's files untouched`);
+  await context.close();
+  return runner;
+}
+
+// A recording damaged at one line: the page shows the runner's complaint
+// about it as one line, and nothing runs.
+async function damagedRecordingIsRefused(browser, base) {
+  const good = fs.readFileSync(path.join(scriptsDir, 'recorded-game.txt'), 'utf8').split('\n');
+  const events = good.findIndex((l) => /^\d+:\d+ /.test(l));
+  const bad = [...good.slice(0, events + 2), '3:1 down space', ...good.slice(events + 2)].join('\n');
+  madeUpFiles['damaged.txt'] = bad;
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'zo-web-')), 'damaged.txt');
+  fs.writeFileSync(file, bad);
+  const runner = runnerReplay(file);
+  const problem = runner.stderr.trim().replace(`zenthopulas-sim: ${file} `, '');
+  if (runner.status !== 2 || !/^line \d+: /.test(problem)) throw new Error(`the runner took the damaged recording: ${runner.stderr}`);
+  const { context, page } = await pageWithStorage(browser, base, playerFiles);
+  await page.goto(`${base}/index.html?trace&replay=damaged.txt`);
+  const expected = `The recording cannot be played: damaged.txt ${problem}`;
+  await waitFor(page, (text) => document.getElementById('zo-message').textContent === text, expected,
+    startAllowanceMs, 'the message for a damaged recording');
+  const traced = await page.evaluate(() => document.getElementById('zo-trace').textContent);
+  const stored = await storedFiles(page);
+  if (traced !== '' || stored.cfg !== playerFiles['zo.cfg'] || stored.dat !== playerFiles['zo.dat']) {
+    throw new Error(`a damaged recording still ran: trace ${JSON.stringify(traced.slice(0, 200))}, files ${JSON.stringify(stored)}`);
+  }
+  console.log(`ok   a damaged recording: "${expected}" and nothing else`);
+  await context.close();
 }
 
 // PNG bytes to RGBA pixels, decoded by the browser.
@@ -164,6 +240,10 @@ async function expectCanvasIsRunnerPicture(page, input, storage, what) {
 async function realInput(browser, base) {
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 800, height: 600 } });
   const page = await context.newPage();
+  // A best score of 0, which any hit beats.
+  const seeded = { 'zo.dat': '0\r\n' };
+  await page.goto(`${base}/storage-seed`);
+  await page.evaluate((dat) => localStorage.setItem('zenthopulas/zo.dat', dat), seeded['zo.dat']);
   await page.goto(`${base}/index.html?trace`);
   await waitFor(page, () => document.getElementById('zo-trace').childNodes.length >= 20, null, startAllowanceMs, 'title');
   await page.keyboard.press('Space');  // START GAME
@@ -178,7 +258,7 @@ async function realInput(browser, base) {
   await waitFor(page, () => JSON.parse(document.getElementById('zo-trace').lastChild.textContent).playerShotY < 150,
     null, startAllowanceMs, 'the shot flies');
   const shot = await expectCanvasIsRunnerPicture(page, await page.evaluate(() => document.getElementById('zo-input').textContent),
-    {}, 'real keys');
+    seeded, 'real keys');
   // Full screen (the default): the largest whole enlargement that fits the viewport.
   const scale = Math.floor(Math.min(shot.viewport[0] / 320, shot.viewport[1] / 240));
   if (shot.cssWidth !== 320 * scale) throw new Error(`full screen shows ${shot.cssWidth} px wide, not ${320 * scale}`);
@@ -196,28 +276,49 @@ async function realInput(browser, base) {
   if (heads[0] !== 'ffd8ffe0' && !heads[0].startsWith('ffd8ff')) throw new Error(`screenshot.jpg is no JPEG: ${heads[0]}`);
   if (heads[1] !== '89504e47') throw new Error(`screenshot.png is no PNG: ${heads[1]}`);
   console.log('ok   F10 offers screenshot.jpg and screenshot.png');
+  await bestScoreSurvivesReload(page, base, seeded);
   await context.close();
 }
 
-async function bestScoreSurvivesReload(browser, base) {
-  const seeded = { 'zo.dat': '10\r\n' };
-  const { context, page, runner } = await replayMatchesRunner(browser, base, 'whole-game.txt', seeded);
-  const best = JSON.parse(runner.lines[runner.lines.length - 2]).hiScore;
-  const stored = await page.evaluate(() => ({ cfg: localStorage.getItem('zenthopulas/zo.cfg'), dat: localStorage.getItem('zenthopulas/zo.dat') }));
-  if (stored.dat !== `${best}\r\n` || best <= 10) throw new Error(`localStorage holds ${JSON.stringify(stored.dat)} after a best of ${best}`);
+// Continues the live game of realInput: shots until one hits, then Escape;
+// the game ends and the new best is kept in localStorage, byte for byte as
+// the runner given the same input writes zo.dat, and shown after a reload.
+async function bestScoreSurvivesReload(page, base, seeded) {
+  const last = () => page.evaluate(lastTraceLine);
+  for (let i = 0; i < 40 && (await last()).score === 0 && (await last()).screen === 'game'; ++i) {
+    const fired = (await last()).shotsFired;
+    await page.keyboard.press('Space');
+    try {
+      await page.waitForFunction((n) => {
+        const t = JSON.parse(document.getElementById('zo-trace').lastChild.textContent);
+        return t.score > 0 || (t.shotsFired > n && !t.playerShotActive);
+      }, fired, { timeout: 5000, polling: 100 });
+    } catch (e) { /* the shot was not taken (the base was hit); press again */ }
+  }
+  const score = (await last()).score;
+  if (score === 0) throw new Error('no shot of the live game hit anything');
+  await page.keyboard.press('Escape');  // ends the game: GAME OVER, then the title
+  await waitFor(page, () => JSON.parse(document.getElementById('zo-trace').lastChild.textContent).screen === 'title',
+    null, startAllowanceMs, 'the title after the game');
+  const present = (await last()).present;
+  const stored = await storedFiles(page);
+  const input = await page.evaluate(() => document.getElementById('zo-input').textContent);
+  const runner = runnerTrace(input, seeded, ['--frames', String(present)]);
+  expectSameTrace((await traceLines(page)).slice(0, present), runner.lines, 'the live game');
+  const best = JSON.parse(runner.lines[runner.lines.length - 1]).hiScore;
+  if (stored.dat !== `${best}\r\n` || best !== score) throw new Error(`localStorage holds ${JSON.stringify(stored.dat)} after a score of ${score}`);
   const runnerFiles = fs.readdirSync(runner.dir);
   for (const [name, key] of [['zo.cfg', 'cfg'], ['zo.dat', 'dat']]) {
     const bytes = runnerFiles.includes(name) ? fs.readFileSync(path.join(runner.dir, name), 'latin1') : null;
     if (bytes !== stored[key]) throw new Error(`${name}: the page keeps ${JSON.stringify(stored[key])}, the runner wrote ${JSON.stringify(bytes)}`);
   }
-  console.log(`ok   zo.cfg and zo.dat in localStorage hold the runner's bytes (best ${best})`);
+  console.log(`ok   the live game: ${present} trace lines equal the runner's; zo.cfg and zo.dat in localStorage hold the runner's bytes (best ${best})`);
   await page.goto(`${base}/index.html?trace`);
   await waitFor(page, () => document.getElementById('zo-trace').childNodes.length >= 10, null, startAllowanceMs, 'reloaded title');
   const first = await page.evaluate(() => JSON.parse(document.getElementById('zo-trace').firstChild.textContent));
   if (first.hiScore !== best) throw new Error(`after a reload the title shows a best of ${first.hiScore}, not ${best}`);
   await expectCanvasIsRunnerPicture(page, '', { 'zo.cfg': stored.cfg, 'zo.dat': stored.dat }, 'after a reload');
   console.log(`ok   the new best ${best} is shown after a reload`);
-  await context.close();
 }
 
 async function missingWasmIsReported(browser, base) {
@@ -236,11 +337,11 @@ async function main() {
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: chromiumArgs });
   console.log(`Chromium ${browser.version()}, page at ${base}`);
   try {
-    for (const name of ['idle-title.txt', 'options-tour.txt']) {
-      const { context } = await replayMatchesRunner(browser, base, name);
-      await context.close();
+    for (const name of ['idle-title.txt', 'options-tour.txt', 'whole-game.txt']) {
+      await replayMatchesRunner(browser, base, name);
     }
-    await bestScoreSurvivesReload(browser, base);
+    await replayMatchesRunner(browser, base, 'recorded-game.txt', true);
+    await damagedRecordingIsRefused(browser, base);
     await realInput(browser, base);
     await missingWasmIsReported(browser, base);
   } finally {
