@@ -14,12 +14,17 @@ struct Pacing {
   std::int64_t accumulator = 0;
   std::int64_t deadline = 0;
   bool softwareTiming = true;
+  // With software timing off: when the last frame was shown, and how many
+  // vsynced presents in a row came back sooner than a vertical blank can.
+  std::int64_t lastShown = 0;
+  int earlyPresents = 0;
 };
 
 // On every opening of the display: reset, and in full screen run the
 // vertical-blank probe.
 void StartPacing(Program& program);
-// Shows the frame and paces the loop.
+// Shows the frame and paces the loop. Vsynced presents that stop waiting
+// for the vertical blank hand the pacing back to software timing.
 void PresentFrame(Program& program);
 
 }  // namespace zo
