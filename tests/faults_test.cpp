@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,15 +35,15 @@ using test::RunInProcess;
 using test::WriteFile;
 
 // Rewrites the best score with ever larger values, from `first` on, until
-// killed; says on `ready` when it starts.
-[[noreturn]] void RewriteBestScoreForever(const std::filesystem::path& dir, std::int32_t first, int ready) {
+// killed; says on `landed` when the first rewrite is in place.
+[[noreturn]] void RewriteBestScoreForever(const std::filesystem::path& dir, std::int32_t first, int landed) {
   HeadlessPlatform platform(dir.string(), {});
   auto program = std::make_unique<Program>(platform);
   program->folder = dir.string();
-  if (::write(ready, "!", 1) != 1) ::_exit(1);
   for (std::int32_t score = first;; ++score) {
     program->hiScore = score;
     WriteHiScoreFile(*program);
+    if (score == first && ::write(landed, "!", 1) != 1) ::_exit(1);
   }
 }
 
@@ -55,21 +56,28 @@ TEST(Faults, KillsWhileTheBestScoreIsRewrittenNeverLeaveAPartialFile) {
   int changed = 0;
   constexpr int kKills = 150;
   for (int k = 1; k <= kKills; ++k) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
+    int landed[2];
+    ASSERT_EQ(::pipe(landed), 0);
     std::fflush(nullptr);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0) RewriteBestScoreForever(dir, k * 1000000, ready[1]);
+    if (child == 0) RewriteBestScoreForever(dir, k * 1000000, landed[1]);
+    // The kill comes after the first rewrite, whenever the child gets to it
+    // (a minute is the bound for a child that never runs), and then at a
+    // moment anywhere in the rewrites that follow.
+    pollfd wait{landed[0], POLLIN, 0};
     char signal = 0;
-    ASSERT_EQ(::read(ready[0], &signal, 1), 1);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(random)));
+    const bool firstLanded = ::poll(&wait, 1, 60000) == 1 && ::read(landed[0], &signal, 1) == 1;
+    ::close(landed[0]);
+    ::close(landed[1]);
+    if (firstLanded) {
+      std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(random)));
+    }
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int raw = 0;
     ASSERT_EQ(::waitpid(child, &raw, 0), child);
     ASSERT_TRUE(WIFSIGNALED(raw));
+    ASSERT_TRUE(firstLanded) << "the child saved nothing in a minute";
 
     const std::string text = ReadFile(dir / "zo.dat");
     std::smatch match;
@@ -80,9 +88,8 @@ TEST(Faults, KillsWhileTheBestScoreIsRewrittenNeverLeaveAPartialFile) {
     if (value != last) ++changed;
     last = value;
   }
-  // Enough kills came after rewrites had landed for the test to see them
-  // (fewer under the sanitizers, where each rewrite is slower).
-  EXPECT_GT(changed, kKills / 10);
+  // Every kill came after a rewrite had landed, so each one left a new value.
+  EXPECT_EQ(changed, kKills);
   // Cut-short saves do not pile up: at most the one temporary beside zo.dat.
   int others = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) others += entry.path().filename() != "zo.dat";

@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -102,18 +103,34 @@ TEST_F(SdlAudioTest, StopHaltsOnlyAValidChannel) {
   EXPECT_EQ(Mix_Playing(channel), 0);
 }
 
+// Mixing passes of the audio device, counted on its thread after each pass.
+std::atomic<int> mixingPasses{0};
+void CountMixingPass(void* /*unused*/, Uint8* /*stream*/, int /*bytes*/) { mixingPasses.fetch_add(1); }
+
 TEST_F(SdlAudioTest, LoopFlagKeepsTheSoundGoing) {
   platform_ = PlatformWithAudioDriver("dummy");
-  const std::vector<std::uint8_t> wav = SquareWave(22050, 441);  // 20 ms
-  const int once = platform_->PlaySound(platform_->LoadSound("once", wav, false), -1);
-  const int looped = platform_->PlaySound(platform_->LoadSound("looped", wav, true), -1);
-  ASSERT_GE(once, 0);
+  const std::vector<std::uint8_t> wav = SquareWave(22050, 441);  // 20 ms, less than one mixing pass
+  const int onceSound = platform_->LoadSound("once", wav, false);
+  const int loopSound = platform_->LoadSound("looped", wav, true);
+  Mix_SetPostMix(CountMixingPass, nullptr);
+  // The loop first: the short sound may be mixed to its end at any moment
+  // after it starts, and its channel would then be free for the next play.
+  const int looped = platform_->PlaySound(loopSound, -1);
+  const int once = platform_->PlaySound(onceSound, -1);
+  const int passesAtStart = mixingPasses.load();
   ASSERT_GE(looped, 0);
-  // The dummy device consumes sound in real time; wait (boundedly) for the
-  // short sound to end.
-  for (int waited = 0; waited < 15000 && Mix_Playing(once) != 0; waited += 10) SDL_Delay(10);
+  ASSERT_GE(once, 0);
+  ASSERT_NE(once, looped);
+  // Only SDL's audio thread mixes (SDL_mixer has no call that mixes on
+  // demand), so the outcome is read after two whole passes, whenever they
+  // come: each holds 23 ms of sound. The dummy device asks for one every
+  // 23 ms; the bound is for a thread that never runs at all, and is 1000
+  // times what a loaded 2-core machine needs.
+  for (int waited = 0; waited < 60000 && mixingPasses.load() < passesAtStart + 2; waited += 10) SDL_Delay(10);
+  ASSERT_GE(mixingPasses.load(), passesAtStart + 2) << "the audio thread mixed nothing in 60 s";
   EXPECT_EQ(Mix_Playing(once), 0);
   EXPECT_EQ(Mix_Playing(looped), 1);
+  Mix_SetPostMix(nullptr, nullptr);
 }
 
 TEST_F(SdlAudioTest, UndecodableBytesGiveAHandleThatPlaysNothing) {

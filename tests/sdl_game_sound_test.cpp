@@ -66,7 +66,7 @@ TEST(SdlGameSound, TheShipsLoopIsHeardWhileItFliesAndStopsAtOnceWhenTheGameEnds)
 
   long long shipArrives = 0, gameOver = 0;
   float shipXAtGameOver = 0.0f;
-  std::map<long long, long> sizeAt;  // audio bytes written by each present, in real time
+  std::map<long long, long> sizeAt;  // audio bytes written by each present, in audio time
   const int status = test::RunSdlProgram(
       *platform,
       [&](Program& p, long long n) {
@@ -74,15 +74,15 @@ TEST(SdlGameSound, TheShipsLoopIsHeardWhileItFliesAndStopsAtOnceWhenTheGameEnds)
         if (n == 2) test::PushKey(SDL_SCANCODE_SPACE);
         if (p.current == ScreenId::Game && shipArrives == 0) {
           if (g.ufoX > 0.0f) {
-            shipArrives = n;  // real time from here on
-            platform->SetRealTime(true);
+            shipArrives = n;  // audio time from here on
+            platform->SetAudioTime(true);
           } else if (!g.playerShotActive && g.deathTimer == 0.0f) {
             test::PushKey(SDL_SCANCODE_SPACE);  // fire as soon as the last shot is gone
           }
         }
         // A second later, Escape: the march stops, the ship flies on.
         if (shipArrives != 0 && n == shipArrives + 60) test::PushKey(SDL_SCANCODE_ESCAPE);
-        if (platform->realTime) sizeAt[n] = FileSize(audio);
+        if (platform->audioTime) sizeAt[n] = FileSize(audio);
         if (p.current == ScreenId::GameOver && gameOver == 0) {
           gameOver = n;
           shipXAtGameOver = g.ufoX;
@@ -91,6 +91,7 @@ TEST(SdlGameSound, TheShipsLoopIsHeardWhileItFliesAndStopsAtOnceWhenTheGameEnds)
       },
       20000);
   ASSERT_EQ(status, -1);
+  ASSERT_FALSE(platform->audioStalled) << "the disk audio device stopped writing";
   ASSERT_NE(shipArrives, 0) << "no mystery ship came";
   ASSERT_NE(gameOver, 0);
   EXPECT_GT(shipXAtGameOver, 0.0f) << "the ship had left before the game ended";
@@ -151,7 +152,9 @@ TEST(SdlGameSound, TwoSoundsPlayedTogetherDoNotClip) {
   platform->PlaySound(shoot, -1);
   platform->PlaySound(kill, -1);
   SDL_UnlockAudio();
-  SDL_Delay(500);
+  platform->SetAudioTime(true);
+  platform->Sleep(500);  // until half a second of sound is written
+  ASSERT_FALSE(platform->audioStalled) << "the disk audio device stopped writing";
   platform.reset();
   std::ifstream file(audio, std::ios::binary);
   const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

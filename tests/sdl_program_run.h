@@ -2,7 +2,8 @@
 // Runs the whole program inside the test process over the real SDL platform:
 // SDL's dummy video driver, a chosen audio driver, a data folder of the
 // test's own, the platform's sound calls recorded, and a clock that runs
-// either in real time or as fast as the frames can be drawn.
+// either as fast as the frames can be drawn or with the sound written by the
+// disk audio driver.
 #include <SDL.h>
 #include <stdlib.h>
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/sdl_platform.h"
@@ -28,12 +30,18 @@ struct SoundCall {
 
 class SdlTestPlatform : public Platform {
  public:
-  SdlTestPlatform(std::unique_ptr<Platform> sdl, std::string folder)
-      : sdl_(std::move(sdl)), folder_(std::move(folder)) {}
+  SdlTestPlatform(std::unique_ptr<Platform> sdl, std::string folder, std::filesystem::path audioFile)
+      : sdl_(std::move(sdl)), folder_(std::move(folder)), audioFile_(std::move(audioFile)) {}
 
-  // Real time: the SDL clock and sleep. Otherwise a clock that moves only
+  // Audio time: the clock reads the length of the sound the disk audio
+  // driver has written so far, and a sleep lasts until that much more sound
+  // is written, so frames and sound keep step however the game's and the
+  // audio device's threads are scheduled. Otherwise a clock that moves only
   // by the sleeps asked for, so the frames follow each other at once.
-  bool realTime = false;
+  bool audioTime = false;
+  // Set when a sleep in audio time gave up: no sound was written for a
+  // minute (the device writes a mixing buffer every 23 ms).
+  bool audioStalled = false;
   long long presents = 0;
   std::vector<SoundCall> soundCalls;
 
@@ -42,23 +50,33 @@ class SdlTestPlatform : public Platform {
   void Show(const Picture& picture, bool vsync) override { sdl_->Show(picture, vsync); }
   bool HasVerticalBlank() const override { return sdl_->HasVerticalBlank(); }
   void HideMousePointer() override { sdl_->HideMousePointer(); }
-  std::uint64_t Ticks() override { return realTime ? sdl_->Ticks() - offset_ : virtualMs_; }
+  std::uint64_t Ticks() override { return audioTime ? AudioMs() - offset_ : virtualMs_; }
   void Sleep(std::uint32_t ms) override {
-    if (realTime) {
-      sdl_->Sleep(ms);
-    } else {
+    if (!audioTime) {
       virtualMs_ += ms;
+      return;
+    }
+    const std::uint64_t until = Ticks() + ms;
+    std::uint64_t written = AudioMs();
+    std::uint64_t grewAt = sdl_->Ticks();
+    while (Ticks() < until && !audioStalled) {
+      sdl_->Sleep(1);
+      if (AudioMs() != written) {
+        written = AudioMs();
+        grewAt = sdl_->Ticks();
+      }
+      audioStalled = sdl_->Ticks() - grewAt > kAudioStallMs;
     }
   }
   // Switches the clock; the program's time goes on from where it was.
-  void SetRealTime(bool on) {
-    if (on == realTime) return;
+  void SetAudioTime(bool on) {
+    if (on == audioTime) return;
     if (on) {
-      offset_ = sdl_->Ticks() - virtualMs_;
+      offset_ = AudioMs() - virtualMs_;
     } else {
-      virtualMs_ = sdl_->Ticks() - offset_;
+      virtualMs_ = AudioMs() - offset_;
     }
-    realTime = on;
+    audioTime = on;
   }
   void TakeEvents(std::vector<InputEvent>& out) override { sdl_->TakeEvents(out); }
   void EnumerateJoysticks() override { sdl_->EnumerateJoysticks(); }
@@ -81,8 +99,18 @@ class SdlTestPlatform : public Platform {
   std::string DataFolder() override { return folder_; }
 
  private:
+  static constexpr std::uint64_t kAudioStallMs = 60000;
+  static constexpr std::uint64_t kAudioBytesPerSecond = 44100 * 4;  // 16-bit stereo
+
+  std::uint64_t AudioMs() const {
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(audioFile_, error);
+    return error ? 0 : static_cast<std::uint64_t>(bytes) * 1000 / kAudioBytesPerSecond;
+  }
+
   std::unique_ptr<Platform> sdl_;
   std::string folder_;
+  std::filesystem::path audioFile_;
   std::vector<std::string> names_;
   std::uint64_t virtualMs_ = 0;
   std::uint64_t offset_ = 0;
@@ -97,7 +125,7 @@ inline std::unique_ptr<SdlTestPlatform> MakeSdlTestPlatform(const std::filesyste
   SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, audioDriver.c_str(), SDL_HINT_OVERRIDE);
   if (!diskFile.empty()) ::setenv("SDL_DISKAUDIOFILE", diskFile.c_str(), 1);
   std::filesystem::create_directories(folder);
-  return std::make_unique<SdlTestPlatform>(MakeSdlPlatform(), folder.string());
+  return std::make_unique<SdlTestPlatform>(MakeSdlPlatform(), folder.string(), diskFile);
 }
 
 // Called after each present with its number (1 for the first frame); return

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/sdl_video_check.h"
 #include "platform/sdl_window_hints.h"
 
 namespace zo {
@@ -89,12 +90,9 @@ void OpenSdlDisplay(SdlDisplay& display, const DisplayRequest& request) {
   CloseSdlDisplay(display);
   if (request.width <= 0 || request.height <= 0) return;
   display.window = CreateWindow(request);
-  if (display.window == nullptr) return;
+  if (display.window == nullptr) EndWithoutDisplay("the game's window could not be made", SDL_GetError());
   display.renderer = CreateRenderer(display.window);
-  if (display.renderer == nullptr) {
-    CloseSdlDisplay(display);
-    return;
-  }
+  if (display.renderer == nullptr) EndWithoutDisplay("the game's window could not be drawn in", SDL_GetError());
   display.accelerated = IsAccelerated(display.renderer);
   if (request.depth == 0) {
     // After the renderer: making it may have made the window anew.

@@ -9,6 +9,7 @@
 #include "platform/sdl_events.h"
 #include "platform/sdl_folders.h"
 #include "platform/sdl_joystick.h"
+#include "platform/sdl_video_check.h"
 
 namespace zo {
 namespace {
@@ -23,7 +24,7 @@ class SdlPlatform : public Platform {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_Init(0);
     // One at a time, so that a missing sound device leaves the rest working.
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    StartSdlVideo();  // ends the program when there is nothing to show on
     SDL_InitSubSystem(SDL_INIT_AUDIO);
     SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
     OpenSdlAudio(audio_);
@@ -44,7 +45,7 @@ class SdlPlatform : public Platform {
   void Show(const Picture& picture, bool waitForVerticalBlank) override {
     ShowOnSdlDisplay(display_, picture, waitForVerticalBlank);
   }
-  bool HasVerticalBlank() const override { return display_.accelerated; }
+  bool HasVerticalBlank() const override { return display_.accelerated && !SdlVideoShowsNothing(); }
   void HideMousePointer() override { SDL_ShowCursor(SDL_DISABLE); }
 
   std::uint64_t Ticks() override { return SDL_GetTicks64(); }

@@ -27,6 +27,20 @@ void ProbeVerticalBlank(Program& program) {
   }
 }
 
+// A vsynced present comes a period after the one before it (15 ms at the
+// least, allowing for the millisecond clock and a late wake-up). Three in a
+// row that come sooner mean the driver no longer waits, or the display now
+// runs faster than the game: software timing takes over, so that the game
+// neither runs faster than its rate nor spins.
+void WatchVerticalBlank(Pacing& pacing, std::int64_t now) {
+  pacing.earlyPresents = now - pacing.lastShown < pacing.period - 1 ? pacing.earlyPresents + 1 : 0;
+  pacing.lastShown = now;
+  if (pacing.earlyPresents == 3) {
+    pacing.softwareTiming = true;
+    pacing.deadline = now;
+  }
+}
+
 }  // namespace
 
 void StartPacing(Program& program) {
@@ -39,6 +53,8 @@ void StartPacing(Program& program) {
   pacing.deadline = static_cast<std::int64_t>(program.platform.Ticks());
   pacing.softwareTiming = true;
   if (program.screen.SDepth != 0 && program.platform.HasVerticalBlank()) ProbeVerticalBlank(program);
+  pacing.lastShown = static_cast<std::int64_t>(program.platform.Ticks());
+  pacing.earlyPresents = 0;
 }
 
 void PresentFrame(Program& program) {
@@ -53,6 +69,7 @@ void PresentFrame(Program& program) {
   }
   if (!pacing.softwareTiming) {
     platform.Show(program.canvas.picture, true);
+    WatchVerticalBlank(pacing, static_cast<std::int64_t>(platform.Ticks()));
   } else {
     pacing.deadline += pacing.period;
     pacing.accumulator += pacing.remainder;

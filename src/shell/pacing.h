@@ -19,12 +19,17 @@ struct Pacing {
   // this); the mixing channels are chosen by it.
   std::int64_t frameMs = 0;
   std::int64_t frameAccumulator = 0;
+  // With software timing off: when the last frame was shown, and how many
+  // vsynced presents in a row came back sooner than a vertical blank can.
+  std::int64_t lastShown = 0;
+  int earlyPresents = 0;
 };
 
 // On every opening of the display: reset, and in full screen run the
 // vertical-blank probe.
 void StartPacing(Program& program);
-// Shows the frame and paces the loop.
+// Shows the frame and paces the loop. Vsynced presents that stop waiting
+// for the vertical blank hand the pacing back to software timing.
 void PresentFrame(Program& program);
 
 }  // namespace zo
