@@ -5,8 +5,9 @@
 //    `zenthopulas-sim --replay NAME` in every field but "ms", for input
 //    scripts and for recorded-game.txt, a recording made by `zenthopulas
 //    --record` in a real window (its zo.cfg/zo.dat in the header, "P:N"
-//    stamps); keys pressed meanwhile change nothing, and the player's files
-//    in localStorage are neither read nor written;
+//    stamps); keys pressed meanwhile change nothing, the player's files in
+//    localStorage are neither read nor written, and a recording cut short
+//    ends after its last present;
 //  - a damaged recording: one line on the page naming the file, the line
 //    and what is wrong, and nothing else;
 //  - real input: key presses start a game, move and fire; the page's trace
@@ -120,10 +121,6 @@ const lastTraceLine = () => {
   return pre.lastChild ? JSON.parse(pre.lastChild.textContent) : null;
 };
 const traceLines = (page) => page.evaluate(() => document.getElementById('zo-trace').textContent.split('\n').filter((l) => l));
-const exited = () => {
-  const pre = document.getElementById('zo-trace');
-  return pre.lastChild !== null && pre.lastChild.textContent.startsWith('{"exit"');
-};
 
 // The last present of a script or recording (its end line's, or its last line's).
 function presentsOf(scriptText) {
@@ -151,8 +148,9 @@ const playerFiles = { 'zo.cfg': '16\r\n1.00000000\r\n2\r\n2\r\n0\r\n1\r\n', 'zo.
 
 // ?trace&replay=NAME gives the trace of the runner's --replay NAME; keys
 // pressed during the replay change nothing; localStorage stays as it was.
-async function replayMatchesRunner(browser, base, name, pressKeys = false) {
-  const scriptText = fs.readFileSync(path.join(scriptsDir, name), 'utf8');
+// A made-up recording (madeUpFiles) is read from `file`.
+async function replayMatchesRunner(browser, base, name, pressKeys = false, file = path.join(scriptsDir, name)) {
+  const scriptText = fs.readFileSync(file, 'utf8');
   const { context, page } = await pageWithStorage(browser, base, playerFiles);
   await page.goto(`${base}/index.html?trace&replay=${name}`);
   if (pressKeys) {
@@ -160,8 +158,10 @@ async function replayMatchesRunner(browser, base, name, pressKeys = false) {
       `${name} starts`);
     for (const key of ['Space', 'ArrowDown', 'Escape', 'ArrowLeft', 'Enter']) await page.keyboard.press(key);
   }
-  await waitFor(page, exited, null, presentsOf(scriptText) * worstFrameMs + startAllowanceMs, name);
-  const runner = runnerReplay(path.join(scriptsDir, name));
+  // The program ends by itself (an exit line), or after the recording's last present.
+  await waitFor(page, () => document.getElementById('zo-message').dataset.ended === '1', null,
+    presentsOf(scriptText) * worstFrameMs + startAllowanceMs, name);
+  const runner = runnerReplay(file);
   if (runner.status !== 0) throw new Error(`runner --replay ${name}: status ${runner.status} ${runner.stderr}`);
   expectSameTrace(await traceLines(page), runner.lines, name);
   const stored = await storedFiles(page);
@@ -171,6 +171,22 @@ async function replayMatchesRunner(browser, base, name, pressKeys = false) {
   console.log(`ok   ${name}: ${runner.lines.length} trace lines equal the runner's replay${pressKeys ? ' (keys pressed meanwhile)' : ''}; the player's files untouched`);
   await context.close();
   return runner;
+}
+
+// The recording cut short at present 700 (the game still running): the
+// page's replay ends after that present, without an exit line, as the runner's.
+async function cutRecordingEndsAtItsLastPresent(browser, base) {
+  const lines = fs.readFileSync(path.join(scriptsDir, 'recorded-game.txt'), 'utf8').split('\n');
+  const cut = lines.filter((l) => !/^\d/.test(l) || parseInt(l, 10) <= 700);
+  cut.push('700 end', '');
+  madeUpFiles['cut-short.txt'] = cut.join('\n');
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'zo-web-')), 'cut-short.txt');
+  fs.writeFileSync(file, madeUpFiles['cut-short.txt']);
+  const runner = await replayMatchesRunner(browser, base, 'cut-short.txt', false, file);
+  const last = JSON.parse(runner.lines[runner.lines.length - 1]);
+  if (runner.lines.length !== 700 || last.present !== 700 || last.screen !== 'game') {
+    throw new Error(`the cut recording's replay ended at ${runner.lines[runner.lines.length - 1].slice(0, 80)}`);
+  }
 }
 
 // A recording damaged at one line: the page shows the runner's complaint
@@ -341,6 +357,7 @@ async function main() {
       await replayMatchesRunner(browser, base, name);
     }
     await replayMatchesRunner(browser, base, 'recorded-game.txt', true);
+    await cutRecordingEndsAtItsLastPresent(browser, base);
     await damagedRecordingIsRefused(browser, base);
     await realInput(browser, base);
     await missingWasmIsReported(browser, base);
