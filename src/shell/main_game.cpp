@@ -55,14 +55,17 @@ int main(int argc, char** argv) {
       return Fail(error);
     }
   }
-  std::optional<zo::Recorder> recorder;
-  if (!options->record.empty()) recorder.emplace(options->record);
   std::optional<zo::ReplaySource> replay;
   if (recording) replay.emplace(recording->script);
 
   int status = 0;
-  {
+  std::string displayFailure;  // why the game could not show itself
+  try {
     auto sdl = zo::MakeSdlPlatform();
+    // Made once there is a display, so that a game that cannot start leaves
+    // no recording behind.
+    std::optional<zo::Recorder> recorder;
+    if (!options->record.empty()) recorder.emplace(options->record);
     zo::GamePlatform platform(*sdl);
     if (recorder) platform.recorder = &*recorder;
     if (replay) {
@@ -87,7 +90,14 @@ int main(int argc, char** argv) {
       const auto stops = platform.TakeChannelStops();
       if (trace.IsOpen()) trace.Line(zo::TraceLine(p, presents, platform.Ticks(), sounds, stops));
     };
-    status = zo::RunProgram(*program);
+    try {
+      status = zo::RunProgram(*program);
+    } catch (const zo::DisplayFailure& failure) {
+      // A window that could not be made (at start-up or on a change of
+      // screen mode): the recording and the trace end at the last present.
+      displayFailure = failure.message;
+      status = 1;
+    }
     if (!recordingOver) trace.Exit(status);
     if (recorder) {
       recorder->Header(program->startSettings, program->startHiScore);
@@ -95,10 +105,16 @@ int main(int argc, char** argv) {
     }
     program.reset();
     // The platform closes the display as it goes, restoring the desktop.
+  } catch (const zo::DisplayFailure& failure) {
+    // Nothing to show on from the start: nothing ran, nothing was recorded.
+    displayFailure = failure.message;
+    status = 1;
+    trace.Exit(status);
   }
   if (!replayFolder.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(replayFolder, ec);
   }
+  if (!displayFailure.empty()) std::fprintf(stderr, "zenthopulas: %s\n", displayFailure.c_str());
   return status;
 }
