@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   }
   zo::TraceFile trace;
   if (!options->trace.empty() && !trace.Open(options->trace)) return Fail("cannot write trace " + options->trace);
+  trace.FlushEachLine();  // at 60 lines a second, readable as the game runs
   // A replay keeps the recorded settings and best score in a folder of its own.
   std::string replayFolder;
   if (recording) {

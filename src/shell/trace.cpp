@@ -216,10 +216,12 @@ void TraceFile::Line(const std::string& line) {
   if (!file_) return;
   std::fwrite(line.data(), 1, line.size(), file_);
   std::fputc('\n', file_);
+  if (flushEachLine_) std::fflush(file_);
 }
 
 void TraceFile::Exit(int status) {
   if (file_) std::fprintf(file_, "{\"exit\":%d}\n", status);
+  if (file_ && flushEachLine_) std::fflush(file_);
 }
 
 }  // namespace zo
