@@ -170,28 +170,32 @@ rec_key() {
   [ "$k" = return ] && k=enter
   echo "$k"
 }
-# How many releases of KEY the game has taken in so far.
-key_ups() { grep -c ":[0-9]* up $(rec_key "$1")\$" "$GAME_REC" 2>/dev/null || true; }
-key_ups_above() { [ "$(key_ups "$1")" -gt "$2" ]; }
+# How many presses (EDGE down) or releases (up) of KEY the game has taken
+# in so far.
+key_count() { grep -c ":[0-9]* $2 $(rec_key "$1")\$" "$GAME_REC" 2>/dev/null || true; }
+key_count_above() { [ "$(key_count "$1" "$2")" -gt "$3" ]; }
 
-# Waits until the game has taken in a release of KEY beyond the first COUNT,
-# then until its press has been read: the recording stamps the intake with
-# the present P before it, and every frame reads the keys it uses, so by
-# present P + 2 the frame after that intake has read it. KEY_STAMP is P.
+# Waits until the game has taken in an EDGE (down or up) of KEY beyond the
+# first COUNT, then until it has been read: the recording stamps the intake
+# with the present P before it, and every frame reads the keys it uses, so
+# by present P + 2 the frame after that intake has read it (or the game has
+# ended). KEY_STAMP is P.
 KEY_STAMP=0
 key_taken() {
-  wait_for 20 key_ups_above "$1" "$2" || fail "the game did not take in $1"
-  KEY_STAMP=$(grep ":[0-9]* up $(rec_key "$1")\$" "$GAME_REC" | tail -n1 | cut -d: -f1)
+  local key=$1 edge=$2 count=$3
+  wait_for 20 key_count_above "$key" "$edge" "$count" || fail "the game did not take in $key $edge"
+  KEY_STAMP=$(grep ":[0-9]* $edge $(rec_key "$key")\$" "$GAME_REC" | tail -n1 | cut -d: -f1)
   wait_present $((KEY_STAMP + 2))
 }
 
-# Keys as a player types them, each read in a frame after the one before.
+# Keys as a player types them, each press read in a frame after the one
+# before (xdotool sends a key's press and release before it returns).
 keys() {
   local k before
   for k in "$@"; do
-    before=$(key_ups "$k")
+    before=$(key_count "$k" down)
     xdotool key "$k"
-    key_taken "$k" "$before"
+    key_taken "$k" down "$before"
   done
 }
 
@@ -200,11 +204,11 @@ keys() {
 hold_until() {
   local key=$1 before
   shift
-  before=$(key_ups "$key")
+  before=$(key_count "$key" up)
   xdotool keydown "$key"
   wait_trace 20 "$@"
   xdotool keyup "$key"
-  key_taken "$key" "$before"
+  key_taken "$key" up "$before"
 }
 
 # Presses F10 and waits until the frame that read it is over; both

@@ -43,25 +43,30 @@ replay_test() {
   keys Down Down space Down space Down space Down space space Escape
   keys Up space  # a game
   hold_until Right baseX '>=' 70  # out from behind the first bunker
-  local i before_left before_space before_right
-  for i in 1 2 3 4 5 6; do
+  local before_left before_space before_right
+  # Shots until the score beats the best score of 10.
+  for _ in $(seq 30); do
     keys space
     wait_trace 20 playerShotActive == false
+    ! trace_has score '>' 10 || break
   done
+  trace_has score '>' 10 || fail "thirty shots did not score more than 10"
   hold_until Right baseX '>=' "$(($(line_value "$(trace_last)" baseX | cut -d. -f1) + 20))"
-  before_left=$(key_ups Left)
+  before_left=$(key_count Left up)
   xdotool keydown Left keyup Left  # a press shorter than one frame
-  key_taken Left "$before_left"
-  before_left=$(key_ups Left)
-  before_space=$(key_ups space)
+  key_taken Left up "$before_left"
+  before_left=$(key_count Left up)
+  before_space=$(key_count space up)
   xdotool keydown Left keydown space  # two keys changing within one frame
   wait_present $(($(trace_present) + 15))
   xdotool keyup Left keyup space
-  key_taken Left "$before_left"
-  key_taken space "$before_space"
-  before_right=$(key_ups Right)
+  key_taken Left up "$before_left"
+  key_taken space up "$before_space"
+  before_right=$(key_count Right up)
+  # Presses this close together may reach the game as one press and key
+  # repeats (SDL's reading of equal X11 time stamps); at least one is read.
   xdotool key --delay 0 Right Right Right
-  key_taken Right $((before_right + 2))
+  key_taken Right up "$before_right"
   keys F10
   keys Escape  # ends the game: GAME OVER is typed, then the title
   wait_trace 30 screen == title

@@ -25,7 +25,7 @@ BYTES_PER_S=176400
 start_marks() {
   MARKS="$WORK/marks.txt"
   : >"$MARKS"
-  (while :; do echo "$(audio_size "$1") $(trace_present)" >>"$MARKS"; sleep 0.05; done) &
+  "$WINTOOL" marks "$1" "$GAME_TRACE" "$MARKS" &
   MARKS_PID=$!
 }
 stop_marks() { stop_pid "$MARKS_PID"; }
@@ -164,12 +164,15 @@ session_test() {
   quiet=$(quiet_until "$game_start")
   [ "$(audio_peak "$audio" "$title_end" "$quiet")" -eq 0 ] || fail "sound before the game started one"
   # A march note may begin too close to the shot to tell the two apart; then
-  # the next shot is heard alone.
+  # another shot is fired as soon as a note has begun, the longest way from
+  # the next one (50 frames).
   for tries in 1 2 3 4 5; do
     wait_for 20 eval '[ -n "$(sound_alone "$from" shoot)" ]' || fail "the shot's sound could not be placed in the audio"
     window=$(sound_alone "$from" shoot)
     [ "$window" = no ] || break
     wait_trace 20 playerShotActive == false
+    from=$(trace_present)
+    wait_for 20 eval '[ -n "$(trace_sounds $((from + 1)))" ]' || fail "the march went quiet"
     from=$(trace_present)
     keys space
   done
