@@ -251,6 +251,28 @@ trace_lines() {
     END { exit mode == "any" ? !any : (all_broken || (to > 0 && last < to) || !last) }' "$GAME_TRACE"
 }
 
+# Holds KEY until the trace shows the base DISTANCE pixels further (Right) or
+# back (Left), then takes a screenshot to OUT in which the base is to be
+# seen: the trace shows it standing (no death sequence) and at least that
+# far from where it started in every frame F10 may have captured. An
+# invader's bomb may hit the base meanwhile; then it is moved again from
+# where it stands anew. Prints the x it started from.
+move_and_screenshot() {
+  local key=$1 distance=$2 dir=$3 out=$4 x target op
+  for _ in 1 2 3 4 5; do
+    wait_trace 30 deathTimer == 0
+    x=$(line_value "$(trace_last)" baseX | cut -d. -f1)
+    if [ "$key" = Right ]; then target=$((x + distance)) op='>='; else target=$((x - distance)) op='<='; fi
+    hold_until "$key" baseX "$op" "$target" deathTimer == 0
+    screenshot "$dir" "$out"
+    if trace_lines "$KEY_STAMP" $((KEY_STAMP + 2)) all deathTimer == 0 baseX "$op" "$target"; then
+      echo "$x"
+      return 0
+    fi
+  done
+  fail "the base was hit every time it was moved"
+}
+
 # Fires, and once the trace shows the shot clear of the base (8 of its
 # pixels above row 212) takes a screenshot. The picture is that of a frame
 # from the present before F10's intake to two presents later; the shot must
@@ -263,7 +285,8 @@ fire_and_screenshot() {
   wait_for 20 trace_lines "$KEY_STAMP" 0 any playerShotActive == true playerShotY '<=' 204 ||
     fail "the shot never climbed clear of the base"
   screenshot "$dir" "$out"
-  trace_lines "$KEY_STAMP" $((KEY_STAMP + 2)) all playerShotActive == true playerShotY '<=' 204 playerShotY '>=' 30 ||
+  trace_lines "$KEY_STAMP" $((KEY_STAMP + 2)) all playerShotActive == true playerShotY '<=' 204 playerShotY '>=' 30 \
+    deathTimer == 0 ||
     fail "F10 was not read while the shot was in flight (presents $KEY_STAMP to $((KEY_STAMP + 2)))"
 }
 

@@ -188,15 +188,13 @@ session_test() {
   [ "$(shot_pixels "$WORK/play-1.png" 45)" -ge 8 ] || fail "no shot above the base"
 
   step "the arrow keys move the base"
-  hold_until Right baseX '>=' 60
-  screenshot "$dir" "$WORK/play-2.png"
-  local right left
+  local from right left
+  from=$(move_and_screenshot Right 20 "$dir" "$WORK/play-2.png")
   right=$(base_left "$WORK/play-2.png")
-  ((right >= 41 + 20)) || fail "Right moved the base only to x $((right - 1))"
-  hold_until Left baseX '<=' $((right - 1 - 10))
-  screenshot "$dir" "$WORK/play-3.png"
+  ((right >= from + 1 + 20)) || fail "Right moved the base only from x $from to x $((right - 1))"
+  from=$(move_and_screenshot Left 10 "$dir" "$WORK/play-3.png")
   left=$(base_left "$WORK/play-3.png")
-  ((left <= right - 10)) || fail "Left moved the base only from $((right - 1)) to $((left - 1))"
+  ((left <= from + 1 - 10)) || fail "Left moved the base only from x $from to x $((left - 1))"
 
   step "Escape ends the game and GAME OVER is typed; silence while it is typed"
   keys Escape
