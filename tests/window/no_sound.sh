@@ -15,9 +15,9 @@ no_sound_test() {
   fire_and_screenshot "$dir" "$WORK/no-sound-play.png"
   [ "$(base_left "$WORK/no-sound-play.png")" = 41 ] || fail "the base is not at x 40"
   [ "$(shot_pixels "$WORK/no-sound-play.png" 45)" -ge 8 ] || fail "no shot above the base"
-  hold_until Right baseX '>=' 50
-  screenshot "$dir" "$WORK/no-sound-moved.png"
-  (($(base_left "$WORK/no-sound-moved.png") > 41)) || fail "the base did not move"
+  local from
+  from=$(move_and_screenshot Right 10 "$dir" "$WORK/no-sound-moved.png")
+  (($(base_left "$WORK/no-sound-moved.png") >= from + 1 + 10)) || fail "the base did not move"
   keys Escape
   wait_trace 20 screen == gameover
   "$WINTOOL" compare --until 20 --bright 235 "$WORK/sim-over/frame-$((SIM_OVER - 5)).png" 110 115 :root 440 $((32 + 460)) 100 16 4 ||
