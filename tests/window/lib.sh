@@ -36,7 +36,7 @@ wait_for() {
   local end=$((SECONDS + limit))
   until "$@" >/dev/null 2>&1; do
     ((SECONDS < end)) || return 1
-    sleep 0.1
+    sleep 0.05
   done
 }
 
@@ -273,21 +273,34 @@ move_and_screenshot() {
   fail "the base was hit every time it was moved"
 }
 
-# Fires, and once the trace shows the shot clear of the base (8 of its
-# pixels above row 212) takes a screenshot. The picture is that of a frame
-# from the present before F10's intake to two presents later; the shot must
-# be in flight, clear of the base and below the score header in all of
-# them. Fired where nothing is above it, the shot flies for some 60 frames,
-# so this holds unless F10 takes most of a second to reach the game.
+# Fires, and as soon as the trace shows the shot clear of the base (8 of its
+# pixels above row 212) takes a screenshot to OUT. The picture is that of a
+# frame from the present before F10's intake to two presents later; the
+# shot must be in flight and clear of the base, the base standing still
+# and the score unchanged in all of them. The shot flies for about a
+# second; when F10 reaches the game later than that (a busy machine), the
+# shot is fired again, up to five times. SHOT_PRESENT is the last of those
+# presents.
+SHOT_PRESENT=0
 fire_and_screenshot() {
-  local dir=$1 out=$2
-  keys space
-  wait_for 20 trace_lines "$KEY_STAMP" 0 any playerShotActive == true playerShotY '<=' 204 ||
-    fail "the shot never climbed clear of the base"
-  screenshot "$dir" "$out"
-  trace_lines "$KEY_STAMP" $((KEY_STAMP + 2)) all playerShotActive == true playerShotY '<=' 204 playerShotY '>=' 30 \
-    deathTimer == 0 ||
-    fail "F10 was not read while the shot was in flight (presents $KEY_STAMP to $((KEY_STAMP + 2)))"
+  local dir=$1 out=$2 from before
+  for _ in 1 2 3 4 5; do
+    wait_trace 20 playerShotActive == false deathTimer == 0
+    from=$(trace_present)
+    before=$(key_count space down)
+    xdotool key space
+    wait_for 20 trace_lines "$from" 0 any playerShotActive == true playerShotY '<=' 204 ||
+      fail "the shot never climbed clear of the base"
+    screenshot "$dir" "$out"
+    SHOT_PRESENT=$((KEY_STAMP + 2))
+    local x score
+    x=$(line_value "$(sed -n "${KEY_STAMP}p" "$GAME_TRACE")" baseX)
+    score=$(line_value "$(sed -n "${KEY_STAMP}p" "$GAME_TRACE")" score)
+    trace_lines "$KEY_STAMP" "$SHOT_PRESENT" all playerShotActive == true playerShotY '<=' 204 playerShotY '>=' 0 \
+      deathTimer == 0 baseX == "$x" score == "$score" && return 0
+    key_count_above space down "$before" || fail "the game did not take in space"
+  done
+  fail "F10 was never read while a shot was in flight"
 }
 
 expect_first_run_files() {
@@ -309,12 +322,12 @@ sim_pictures() {
     --trace "$dir/trace.jsonl" >/dev/null || fail "the runner failed for $name"
 }
 
-# The runner's picture of the running game's last present, drawn from the
-# game's recording up to it: what the window shows at that present whatever
-# the game's course (a shot that hit or missed). Copied to OUT.
+# The runner's picture of the running game's present P (default: the last
+# one), drawn from the game's recording up to it: what the window shows at
+# that present whatever the game's course (a shot that hit or missed).
+# Copied to OUT.
 replay_picture() {
-  local out=$1 p dir="$WORK/replay-picture"
-  p=$(trace_present)
+  local out=$1 p=${2:-$(trace_present)} dir="$WORK/replay-picture"
   mkdir -p "$dir"
   rm -f "$dir"/frame-*.png
   # The recording so far, cut after present p: the header and the intakes

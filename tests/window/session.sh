@@ -14,8 +14,8 @@ base_left() { "$WINTOOL" count "$1" 0 215 320 9 0 70 190 255 190 255 | awk '{pri
 # Cyan pixels of the player's shot in the column above the base.
 shot_pixels() { "$WINTOOL" count "$1" "$2" 0 4 212 0 70 190 255 190 255 | awk '{print $1}'; }
 
-# Sound in the disk audio file, placed by the trace. While a game is played a
-# background loop appends "BYTES PRESENT" pairs to MARKS: the file's size,
+# Sound in the disk audio file, placed by the trace. While a game is played
+# zo_wintool marks appends "BYTES PRESENT ." lines to MARKS: the file's size,
 # read first, then the trace's last present. A sound the trace shows at a
 # present above PRESENT + 1 was started after that size was read, so it lies
 # wholly after BYTES; a sound shown at present L starts within two mixing
@@ -52,7 +52,7 @@ SOUND_LENGTHS='shoot 0.35 invshot 0.32 boom 1.33 bonuslife 1.9 1 0.08 2 0.08 3 0
 sound_alone() {
   trace_sounds "$1" | awk -v name="$2" -v lag="$AUDIO_LAG" -v rate="$BYTES_PER_S" -v lengths="$SOUND_LENGTHS" '
     FILENAME == "-" { sp[NR] = $1; sn[NR] = $2; ns = NR; next }
-    { ms[FNR] = $1; mp[FNR] = $2; nm = FNR }
+    $3 == "." { ms[++nm] = $1; mp[nm] = $2 }
     function first_after(l,   j, b) {
       b = -1
       for (j = 1; j <= nm; j++) if (mp[j] >= l && (b < 0 || ms[j] < b)) b = ms[j]
@@ -90,7 +90,7 @@ sound_alone() {
 # present less one); nothing while no mark is that early.
 quiet_until() {
   trace_sounds "$1" | awk 'FILENAME == "-" { if (!first || $1 < first) first = $1; next }
-    { if ((!first || $2 + 1 < first) && $1 > q) q = $1 }
+    $3 == "." && (!first || $2 + 1 < first) && $1 > q { q = $1 }
     END { if (q) print q }' - "$MARKS"
 }
 
@@ -100,7 +100,7 @@ quiet_until() {
 silence_after() {
   trace_sounds 1 | awk -v over="$1" -v lag="$AUDIO_LAG" -v rate="$BYTES_PER_S" '
     FILENAME == "-" { if ($1 < over) sp[++ns] = $1; next }
-    { ms[FNR] = $1; mp[FNR] = $2; nm = FNR }
+    $3 == "." { ms[++nm] = $1; mp[nm] = $2 }
     END {
       lo = -1; hi = 0
       for (j = 1; j <= nm; j++) {
@@ -119,11 +119,10 @@ silence_after() {
     }' - "$MARKS"
 }
 
-# The runner's pictures this file and no_sound.sh compare with: the title,
-# a game's first frames and the last frames of the game-over text.
+# The runner's pictures this file and no_sound.sh compare with: the title
+# and the last frames of the game-over text.
 session_references() {
   sim_pictures sim-title 2 2 ""
-  sim_pictures sim-play 40 30 "1 tap space"
   sim_pictures sim-over 700 1 "1 tap space" "20 tap escape"
   SIM_OVER=$(grep -n '"screen":"gameover"' "$WORK/sim-over/trace.jsonl" | tail -n1 | cut -d: -f1)
   [ -n "$SIM_OVER" ] || fail "the runner shows no game over"
@@ -181,8 +180,10 @@ session_test() {
   [ "$(audio_peak "$audio" $window)" -gt 1000 ] || fail "the shot is not heard (bytes $window)"
 
   step "F10 during play captures the game: the base at x 40 and its shot"
-  # The score header as the runner draws it (the shot may be passing through it).
-  "$WINTOOL" compare --exclude 44 0 6 28 "$WORK/sim-play/frame-30.png" 0 0 "$WORK/play-1.png" 0 0 320 28 1 ||
+  # The score header as the runner draws it at the shot's frames (the shot
+  # may be passing through it).
+  replay_picture "$WORK/play-ref.png" "$SHOT_PRESENT"
+  "$WINTOOL" compare --exclude 44 0 6 28 "$WORK/play-ref.png" 0 0 "$WORK/play-1.png" 0 0 320 28 1 ||
     fail "the play screenshot's score header differs from the runner's"
   [ "$(base_left "$WORK/play-1.png")" = 41 ] || fail "the base is not at x 40"
   [ "$(shot_pixels "$WORK/play-1.png" 45)" -ge 8 ] || fail "no shot above the base"

@@ -20,8 +20,9 @@
 //       prints "peak P silence_ms S", S the longest all-zero run in the bytes
 //       FROM .. TO (clamped to the file)
 //   zo_wintool marks AUDIO TRACE OUT       until stopped, every 10 ms appends
-//       "BYTES PRESENT" to OUT: AUDIO's size, then the present of TRACE's
-//       last whole line (0 before the first), read in that order
+//       "BYTES PRESENT ." to OUT: AUDIO's size, then the present of TRACE's
+//       last whole line (0 before the first), read in that order; the dot
+//       tells a whole line from one a reader catches half written
 //
 // Exit status 0 on success or a match, 1 on a mismatch, 2 on a usage error.
 #include <X11/Xatom.h>
@@ -359,7 +360,7 @@ int MarksCommand(int argc, char** argv) {
   for (;;) {
     std::ifstream audio(argv[0], std::ios::binary | std::ios::ate);
     const long bytes = audio ? static_cast<long>(audio.tellg()) : 0;
-    std::fprintf(out, "%ld %ld\n", bytes, LastPresent(argv[1]));
+    std::fprintf(out, "%ld %ld .\n", bytes, LastPresent(argv[1]));
     std::fflush(out);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
