@@ -1,5 +1,6 @@
 // The game with no display to show on: one line on the standard error
-// stream and status 1, before any file is written.
+// stream and status 1, before any file is written; a replay's temporary
+// folder is removed again and no recording is left.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/recording.h"
 #include "sim_run.h"
 
 namespace zo {
@@ -65,6 +67,52 @@ TEST(NoDisplay, EndsWithOneLineBeforeWritingAnyFile) {
     EXPECT_EQ(files, (std::vector<std::string>{"home", "stderr.txt", "zenthopulas"}));
     fs::remove_all(dir);
   }
+}
+
+TEST(NoDisplay, CleansUpBeforeEnding) {
+  const fs::path dir = fs::temp_directory_path() / ("zo-no-display-clean-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "tmp");
+  fs::copy_file(ZO_GAME_PATH, dir / "zenthopulas");
+  test::WriteFile(dir / "rec.txt", RecordingHeader(std::nullopt, std::string("10\r\n")) + "1:1 down space\n5 end\n");
+  struct Case {
+    const char* args;
+    const char* leaves;  // besides the game, rec.txt, stderr.txt and the empty tmp
+  };
+  const Case cases[] = {
+      {"--replay rec.txt", ""},
+      {"--record new.txt", ""},
+      {"--replay rec.txt --trace trace.jsonl", "trace.jsonl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    // An explicit driver that cannot start ends the game the same way on
+    // every machine; the limit only keeps a game that runs on from holding
+    // up the suite.
+    const std::string command = "cd '" + dir.string() + "' && timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                "-u XDG_RUNTIME_DIR SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy TMPDIR='" +
+                                (dir / "tmp").string() + "' HOME='" + (dir / "tmp").string() +
+                                "' ./zenthopulas " + c.args + " 2> stderr.txt";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    const std::string errors = test::ReadFile(dir / "stderr.txt");
+    EXPECT_EQ(errors.rfind("zenthopulas: the video driver in SDL_VIDEODRIVER could not start: ", 0), 0u) << errors;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) files.push_back(entry.path().filename().string());
+    std::vector<std::string> expected{"rec.txt", "stderr.txt", "tmp", "zenthopulas"};
+    if (c.leaves[0] != '\0') expected.push_back(c.leaves);
+    std::sort(files.begin(), files.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+    // The trace of a game that could not start ends with its status.
+    if (fs::exists(dir / "trace.jsonl")) {
+      EXPECT_EQ(test::ReadFile(dir / "trace.jsonl"), "{\"exit\":1}\n");
+    }
+    fs::remove(dir / "trace.jsonl");
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -35,12 +35,20 @@ struct JoystickReading {
   std::uint32_t buttons = 0;  // bit b set: button b held
 };
 
+// The game has no display to show on, or its window cannot be made or drawn
+// in. Thrown by the SDL platform when it is made and by OpenDisplay; the
+// game's main ends with the message and status 1 once it has cleaned up.
+struct DisplayFailure {
+  std::string message;  // one line, without the program's name or a line end
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Display. OpenDisplay closes any open display first. The game always
-  // draws into a Picture of the display's size and shows it with Show.
+  // Display. OpenDisplay closes any open display first; it may throw
+  // DisplayFailure. The game always draws into a Picture of the display's
+  // size and shows it with Show.
   virtual void OpenDisplay(const DisplayRequest& request) = 0;
   virtual void CloseDisplay() = 0;
   // Shows the picture; waitForVerticalBlank asks for a vsynced present.

@@ -28,21 +28,20 @@ SDL_Window* CreateWindow(const DisplayRequest& request) {
 }
 
 // Window managers place the frame, not the drawing area, at the asked
-// position. Once the frame's size is known (shortly after the window is
-// shown), move the window so that its drawing area is where it belongs.
-void PlaceDrawingArea(SDL_Window* window) {
+// position, and report the frame's size (on X11, _NET_FRAME_EXTENTS) some
+// time after the window is shown. Opening waits for that answer a little
+// (an idle desktop's window manager gives it within a few milliseconds);
+// when it comes later, as on a busy machine, the next event intakes look
+// again (PlaceSdlWindowWhenFramed), so the window ends up in place however
+// late the answer is, and opening never waits longer than this.
+void PlaceDrawingArea(SdlDisplay& display) {
   constexpr int kTries = 20;
   constexpr std::uint32_t kTryMs = 5;
-  for (int attempt = 0; attempt < kTries; ++attempt) {
+  display.placementDue = true;
+  for (int attempt = 0; attempt < kTries && display.placementDue; ++attempt) {
+    if (attempt > 0) SDL_Delay(kTryMs);
     SDL_PumpEvents();
-    int top = 0;
-    int left = 0;
-    if (SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) != 0) return;
-    if (top != 0 || left != 0) {
-      SDL_SetWindowPosition(window, kWindowOffset, kWindowOffset);
-      return;
-    }
-    SDL_Delay(kTryMs);
+    PlaceSdlWindowWhenFramed(display);
   }
 }
 
@@ -90,9 +89,9 @@ void OpenSdlDisplay(SdlDisplay& display, const DisplayRequest& request) {
   CloseSdlDisplay(display);
   if (request.width <= 0 || request.height <= 0) return;
   display.window = CreateWindow(request);
-  if (display.window == nullptr) EndWithoutDisplay("the game's window could not be made", SDL_GetError());
+  if (display.window == nullptr) FailWithoutDisplay("the game's window could not be made", SDL_GetError());
   display.renderer = CreateRenderer(display.window);
-  if (display.renderer == nullptr) EndWithoutDisplay("the game's window could not be drawn in", SDL_GetError());
+  if (display.renderer == nullptr) FailWithoutDisplay("the game's window could not be drawn in", SDL_GetError());
   display.accelerated = IsAccelerated(display.renderer);
   if (request.depth == 0) {
     // After the renderer: making it may have made the window anew.
@@ -104,7 +103,7 @@ void OpenSdlDisplay(SdlDisplay& display, const DisplayRequest& request) {
   SDL_RenderClear(display.renderer);
   SDL_RenderPresent(display.renderer);
   if (request.depth == 0) {
-    PlaceDrawingArea(display.window);
+    PlaceDrawingArea(display);
   } else {
     CentreMousePointer(display.window);
   }
@@ -115,6 +114,21 @@ void CloseSdlDisplay(SdlDisplay& display) {
   if (display.renderer != nullptr) SDL_DestroyRenderer(display.renderer);
   if (display.window != nullptr) SDL_DestroyWindow(display.window);
   display = SdlDisplay{};
+}
+
+void PlaceSdlWindowWhenFramed(SdlDisplay& display) {
+  if (!display.placementDue || display.window == nullptr) return;
+  int top = 0;
+  int left = 0;
+  if (SDL_GetWindowBordersSize(display.window, &top, &left, nullptr, nullptr) != 0) {
+    display.placementDue = false;  // this video driver reports no frames
+    return;
+  }
+  // Until the frame is reported its size reads as zero; a frame without
+  // borders leaves the drawing area in place already.
+  if (top == 0 && left == 0) return;
+  SDL_SetWindowPosition(display.window, kWindowOffset, kWindowOffset);
+  display.placementDue = false;
 }
 
 void DropSdlTexture(SdlDisplay& display) {

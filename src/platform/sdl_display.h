@@ -15,6 +15,7 @@ struct SdlDisplay {
   int textureHeight = 0;
   bool vsync = false;        // presents currently wait for the vertical blank
   bool accelerated = false;  // a hardware renderer, which can wait for it
+  bool placementDue = false; // a window still to be moved once its frame is known
 };
 
 // Closes any open display, then opens a window (depth 0) or a full-screen
@@ -22,6 +23,10 @@ struct SdlDisplay {
 void OpenSdlDisplay(SdlDisplay& display, const DisplayRequest& request);
 void CloseSdlDisplay(SdlDisplay& display);
 void ShowOnSdlDisplay(SdlDisplay& display, const Picture& picture, bool waitForVerticalBlank);
+// Moves a window whose frame the window manager has reported since it was
+// opened so that its drawing area sits where it belongs; called after every
+// event intake. Does nothing once that is done, or full screen.
+void PlaceSdlWindowWhenFramed(SdlDisplay& display);
 // Forgets the texture after the renderer lost it; the next show makes a new one.
 void DropSdlTexture(SdlDisplay& display);
 

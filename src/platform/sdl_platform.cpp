@@ -24,7 +24,12 @@ class SdlPlatform : public Platform {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_Init(0);
     // One at a time, so that a missing sound device leaves the rest working.
-    StartSdlVideo();  // ends the program when there is nothing to show on
+    try {
+      StartSdlVideo();
+    } catch (const DisplayFailure&) {
+      SDL_Quit();  // a platform that was never made is never destroyed
+      throw;
+    }
     SDL_InitSubSystem(SDL_INIT_AUDIO);
     SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
     OpenSdlAudio(audio_);
@@ -58,6 +63,7 @@ class SdlPlatform : public Platform {
       InputEvent input;
       if (TranslateSdlEvent(event, input)) out.push_back(input);
     }
+    PlaceSdlWindowWhenFramed(display_);
   }
 
   void EnumerateJoysticks() override { OpenFirstSdlJoystick(joystick_); }

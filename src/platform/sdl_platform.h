@@ -8,7 +8,7 @@ namespace zo {
 
 // Starts SDL (video, audio, joystick, game controller); the platform shuts it
 // down when destroyed. Only one may exist at a time. With no display to show
-// on, ends the process with a one-line message (platform/sdl_video_check.h).
+// on, throws DisplayFailure with SDL shut down again (platform/sdl_video_check.h).
 std::unique_ptr<Platform> MakeSdlPlatform();
 
 }  // namespace zo

@@ -2,9 +2,9 @@
 
 #include <SDL.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace zo {
 namespace {
@@ -33,13 +33,13 @@ void StartSdlVideo() {
   const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (!explicitDriver) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   if (explicitDriver) {
-    if (!started) EndWithoutDisplay("the video driver in SDL_VIDEODRIVER could not start", SDL_GetError());
+    if (!started) FailWithoutDisplay("the video driver in SDL_VIDEODRIVER could not start", SDL_GetError());
     return;
   }
   if (!started || SdlVideoShowsNothing()) {
     const bool named = IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
-    EndWithoutDisplay("no display could be opened", named ? "the display named in DISPLAY or WAYLAND_DISPLAY did not answer"
-                                                          : "no X11 or Wayland display was found");
+    FailWithoutDisplay("no display could be opened", named ? "the display named in DISPLAY or WAYLAND_DISPLAY did not answer"
+                                                           : "no X11 or Wayland display was found");
   }
 }
 
@@ -48,17 +48,14 @@ bool SdlVideoShowsNothing() {
   return driver == nullptr || ShowsNothing(driver);
 }
 
-void EndWithoutDisplay(const char* what, const char* detail) {
-  std::string line = std::string("zenthopulas: ") + what + ": " + detail +
+void FailWithoutDisplay(const char* what, const char* detail) {
+  std::string line = std::string(what) + ": " + detail +
                      ". Start it in a desktop session, set DISPLAY (X11) or WAYLAND_DISPLAY, "
                      "or use zenthopulas-sim, the headless runner.";
   for (char& c : line) {
     if (c == '\n' || c == '\r') c = ' ';
   }
-  std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
-  SDL_Quit();
-  std::exit(EXIT_FAILURE);
+  throw DisplayFailure{line};
 }
 
 }  // namespace zo

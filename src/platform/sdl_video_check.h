@@ -7,7 +7,7 @@ namespace zo {
 // Starts SDL's video subsystem. Without an explicit SDL_VIDEODRIVER and
 // with no X11 or Wayland display named, only a driver that draws straight
 // on the screen (KMSDRM) is tried: SDL would otherwise settle on one that
-// shows nothing. Ends the program (EndWithoutDisplay) when no visible
+// shows nothing. Throws DisplayFailure (FailWithoutDisplay) when no visible
 // display starts; a driver asked for by name is used whatever it is.
 void StartSdlVideo();
 
@@ -15,9 +15,8 @@ void StartSdlVideo();
 // dummy): such a display has no vertical blank to wait for.
 bool SdlVideoShowsNothing();
 
-// Writes "zenthopulas: <what>: <detail>" and what to do about it to the
-// standard error stream as one line, shuts SDL down and ends the process
-// with status 1.
-[[noreturn]] void EndWithoutDisplay(const char* what, const char* detail);
+// Throws DisplayFailure with "<what>: <detail>" and what to do about it, as
+// one line.
+[[noreturn]] void FailWithoutDisplay(const char* what, const char* detail);
 
 }  // namespace zo

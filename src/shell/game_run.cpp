@@ -36,12 +36,22 @@ int RunGame(Platform& real, const GameRun& run) {
     const auto stops = platform.TakeChannelStops();
     if (run.trace) run.trace(TraceLine(p, presents, platform.Ticks(), sounds, stops));
   };
-  const int status = RunProgram(*program);
+  int status = 0;
+  std::optional<DisplayFailure> failure;
+  try {
+    status = RunProgram(*program);
+  } catch (const DisplayFailure& caught) {
+    // A window that could not be made (at start-up or on a change of screen
+    // mode): the trace and the recording end at the last present.
+    failure = caught;
+    status = 1;
+  }
   if (run.trace && !recordingOver) run.trace(TraceExitLine(status));
   if (run.recorder) {
     run.recorder->Header(program->startSettings, program->startHiScore);
     run.recorder->Finish();
   }
+  if (failure) throw *failure;
   return status;
 }
 

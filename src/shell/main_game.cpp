@@ -42,19 +42,32 @@ int main(int argc, char** argv) {
   }
   zo::TraceFile trace;
   if (!options->trace.empty() && !trace.Open(options->trace)) return Fail("cannot write trace " + options->trace);
+  trace.FlushEachLine();  // at 60 lines a second, readable as the game runs
   // A replay keeps the recorded settings and best score in a folder of its own.
   zo::TemporaryFolder replayFolder;
   if (recording && !zo::MakeReplayFolder(*recording, replayFolder, error)) return Fail(error);
-  std::optional<zo::Recorder> recorder;
-  if (!options->record.empty()) recorder.emplace(options->record);
 
-  auto sdl = zo::MakeSdlPlatform();
-  zo::GameRun run;
-  run.replay = recording ? &*recording : nullptr;
-  run.replayFolder = replayFolder.path;
-  if (recording) run.shotFolder = sdl->DataFolder();  // F10 still saves for the player
-  run.recorder = recorder ? &*recorder : nullptr;
-  if (trace.IsOpen()) run.trace = [&trace](const std::string& line) { trace.Line(line); };
-  // The platform closes the display as it goes, restoring the desktop.
-  return zo::RunGame(*sdl, run);
+  bool running = false;  // past start-up: the run writes its own trace end
+  try {
+    auto sdl = zo::MakeSdlPlatform();
+    // Made once there is a display, so that a game that cannot start leaves
+    // no recording behind.
+    std::optional<zo::Recorder> recorder;
+    if (!options->record.empty()) recorder.emplace(options->record);
+    zo::GameRun run;
+    run.replay = recording ? &*recording : nullptr;
+    run.replayFolder = replayFolder.path;
+    if (recording) run.shotFolder = sdl->DataFolder();  // F10 still saves for the player
+    run.recorder = recorder ? &*recorder : nullptr;
+    if (trace.IsOpen()) run.trace = [&trace](const std::string& line) { trace.Line(line); };
+    // The platform closes the display as it goes, restoring the desktop.
+    running = true;
+    return zo::RunGame(*sdl, run);
+  } catch (const zo::DisplayFailure& failure) {
+    // No display at start-up, or a window that could not be made later: the
+    // run has ended and cleaned up; the replay's folder goes on the way out.
+    if (!running) trace.Exit(1);
+    std::fprintf(stderr, "zenthopulas: %s\n", failure.message.c_str());
+    return 1;
+  }
 }

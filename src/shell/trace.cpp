@@ -218,6 +218,7 @@ void TraceFile::Line(const std::string& line) {
   if (!file_) return;
   std::fwrite(line.data(), 1, line.size(), file_);
   std::fputc('\n', file_);
+  if (flushEachLine_) std::fflush(file_);
 }
 
 void TraceFile::Exit(int status) { Line(TraceExitLine(status)); }

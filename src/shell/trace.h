@@ -28,6 +28,9 @@ class TraceFile {
   // False when the file cannot be created.
   bool Open(const std::string& path);
   bool IsOpen() const { return file_ != nullptr; }
+  // Hands every line to the system as soon as it is complete, for readers
+  // that follow the file while the program runs (the real-window tests).
+  void FlushEachLine() { flushEachLine_ = true; }
   void Line(const std::string& line);
   // The last line of a program that ended by itself.
   void Exit(int status);
@@ -35,6 +38,7 @@ class TraceFile {
  private:
   std::FILE* file_ = nullptr;
   bool owned_ = false;
+  bool flushEachLine_ = false;
 };
 
 }  // namespace zo

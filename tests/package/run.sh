@@ -66,14 +66,20 @@ home=$(getent passwd "$PLAYER" | cut -d: -f6)
 data="$home/.local/share/zenthopulas"
 read -ra command <<<"$(sed -n 's/^Exec=//p' /usr/share/applications/zenthopulas.desktop)"
 start_x
+# The entry's command, with a trace and a recording to tell when the game
+# reads its keys (lib.sh).
+GAME_TRACE="$home/trace.jsonl"
+GAME_REC="$home/rec.txt"
 (cd "$home" && exec setpriv --reuid="$PLAYER" --regid="$PLAYER" --init-groups \
   env -i HOME="$home" USER="$PLAYER" DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy \
-  PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games "${command[@]}" >"$WORK/game.txt" 2>&1) &
+  PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games "${command[@]}" \
+  --trace "$GAME_TRACE" --record "$GAME_REC" >"$WORK/game.txt" 2>&1) &
 GAME_PID=$!
 wait_for 20 test -s "$data/zo.dat" || { cat "$WORK/game.txt"; fail "no zo.dat in $data"; }
 [ -s "$data/zo.cfg" ] || fail "no zo.cfg in $data"
 [ "$(stat -c %U "$data/zo.cfg")" = "$PLAYER" ] || fail "zo.cfg does not belong to the player"
-wait_for 20 test -n "$(game_window)" || fail "no game window"
+wait_for 20 eval '[ -n "$(game_window)" ]' || fail "no game window"
+wait_present 1  # the title's frames have begun: keys count from now on
 keys Escape
 expect_exit_0 10
 [ "$(ls /usr/games | grep -c zenthopulas)" -eq 2 ] || fail "files were written beside the program: $(ls /usr/games)"

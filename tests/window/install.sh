@@ -54,9 +54,13 @@ else
 fi
 "${as_player[@]}" test -w "$PREFIX/bin" || fail "the player cannot write the installed folder"
 
+# The installed game, with its trace and recording in the player's home
+# (lib.sh waits on them).
 start_installed() {
+  GAME_TRACE="$PLAYER_HOME/trace-$1.jsonl"
+  GAME_REC="$PLAYER_HOME/rec-$1.txt"
   (cd "$PLAYER_HOME" && exec env -i DISPLAY="$DISPLAY" HOME="$PLAYER_HOME" PATH=/usr/bin:/bin SDL_AUDIODRIVER=dummy \
-    "${as_player[@]}" "$PREFIX/bin/zenthopulas" >"$WORK/game-$1.txt" 2>&1) &
+    "${as_player[@]}" "$PREFIX/bin/zenthopulas" --trace "$GAME_TRACE" --record "$GAME_REC" >"$WORK/game-$1.txt" 2>&1) &
   GAME_PID=$!
 }
 
@@ -88,15 +92,17 @@ wait_window "32 32 320 240"
 wait_title "$WORK/sim-second/frame-2.png" 32 32 1
 keys space
 # Under the formation's second column, then shots until one hits.
-hold Right 1.4
-for _ in 1 2 3 4 5 6; do
+hold_until Right baseX '>=' 120
+for _ in $(seq 20); do
   keys space
-  sleep 0.5
+  wait_trace 20 playerShotActive == false
+  ! trace_has score '>' 0 || break
 done
+trace_has score '>' 0 || fail "twenty shots hit nothing"
 keys Escape
 wait_for 20 grep -qv '^0' "$DATA/zo.dat" || fail "the best score was not saved: $(od -c "$DATA/zo.dat")"
 grep -qE '^[1-9][0-9]*'$'\r''$' "$DATA/zo.dat" || fail "zo.dat: $(od -c "$DATA/zo.dat")"
-sleep 0.5
+wait_trace 30 screen == title
 keys Escape
 expect_exit_0 5
 

@@ -2,14 +2,24 @@
 # a private X server with a window manager, the game started in a folder of
 # its own, keys typed as a player types them, and waits that always end.
 #
+# No check counts on the game getting its frames in time. The game runs with
+# --trace (its state at every present) and --record (every key it took in,
+# stamped with the present before it), and the tests wait on those: a key is
+# typed only once the one before was read in a frame of its own, a held key
+# is let go once the trace shows what it was held for. Every wait is a poll
+# with a generous limit (5 to 30 s) that only a broken game reaches.
+#
 # Needs BUILD (the build folder) and WORK (a scratch folder) to be set.
 
 SCREEN_SIZE=1280x1024
 WINTOOL="$BUILD/zo_wintool"
 SIM="$BUILD/zenthopulas-sim"
 GAME_PID=""
+GAME_TRACE=""  # the running game's --trace and --record files
+GAME_REC=""
 XVFB_PID=""
 WM_PID=""
+MARKS_PID=""  # session.sh's audio marks
 
 fail() {
   echo "FAIL: $*" >&2
@@ -26,7 +36,7 @@ wait_for() {
   local end=$((SECONDS + limit))
   until "$@" >/dev/null 2>&1; do
     ((SECONDS < end)) || return 1
-    sleep 0.1
+    sleep 0.05
   done
 }
 
@@ -38,6 +48,7 @@ stop_pid() {
 }
 
 cleanup() {
+  stop_pid "$MARKS_PID"
   stop_pid "$GAME_PID"
   stop_pid "$WM_PID"
   stop_pid "$XVFB_PID"
@@ -58,16 +69,51 @@ start_x() {
   wait_for 15 wm_running || fail "the window manager did not start"
 }
 
-# Copies the game into a new empty folder and starts it there. Extra
-# arguments are environment settings (NAME=value).
+# Copies the game into a new empty folder and starts it there, its trace and
+# recording beside the folder (DIR.jsonl, DIR.rec). Extra arguments are
+# environment settings (NAME=value).
 start_game() {
   local dir=$1
   shift
   mkdir -p "$dir"
   cp "$BUILD/zenthopulas" "$dir/"
-  (cd "$dir" && exec env "$@" ./zenthopulas >"$dir/stdout.txt" 2>"$dir/stderr.txt") &
+  GAME_TRACE="$dir.jsonl"
+  GAME_REC="$dir.rec"
+  (cd "$dir" && exec env "$@" ./zenthopulas --trace "$GAME_TRACE" --record "$GAME_REC" \
+    >"$dir/stdout.txt" 2>"$dir/stderr.txt") &
   GAME_PID=$!
 }
+
+# The trace's last whole line: every line ends with its only closing brace,
+# so a line still being written is left out.
+trace_last() { tail -n2 "$GAME_TRACE" 2>/dev/null | grep '}$' | tail -n1; }
+# FIELD's value in LINE (text values without their quotes).
+line_value() { grep -o "\"$2\":[^,}]*" <<<"$1" | head -n1 | cut -d: -f2 | tr -d '"'; }
+# Whether the trace's last whole line has FIELD OP VALUE for every triple
+# given (OP one of awk's == != < <= > >=; numbers compare as numbers).
+trace_has() {
+  local line value
+  line=$(trace_last)
+  while (($#)); do
+    value=$(line_value "$line" "$1")
+    [ -n "$value" ] && awk -v a="$value" -v b="$3" "BEGIN { exit !(a $2 b) }" || return 1
+    shift 3
+  done
+}
+wait_trace() {
+  local limit=$1
+  shift
+  wait_for "$limit" trace_has "$@" || fail "the game never showed $* (last: $(trace_last | head -c 200))"
+}
+# The last present in the trace (0 before the first one).
+trace_present() {
+  local p
+  p=$(line_value "$(trace_last)" present)
+  echo "${p:-0}"
+}
+# Whether the trace has reached present N, or the game has ended.
+trace_reached() { trace_last | grep -q '"exit"' || [ "$(trace_present)" -ge "$1" ]; }
+wait_present() { wait_for 30 trace_reached "$1" || fail "the game made no present $1 (last: $(trace_present))"; }
 
 # Waits up to LIMIT seconds for the game to end; fails unless its status is 0.
 expect_exit_0() {
@@ -98,9 +144,13 @@ window_ready() {
   [ -n "$w" ] && [ "$("$WINTOOL" area "$w")" = "$1" ] && [ "$(xdotool getwindowfocus)" = "$w" ]
 }
 
+# Waits until the game's window shows AREA with the focus, and then for a
+# present made after that: the display's opening, the full-screen
+# vertical-blank probe and the key flush that follows them are over, so keys
+# typed from now on count.
 wait_window() {
   wait_for 15 window_ready "$1" || fail "window area '$(window_area)' (focus $(xdotool getwindowfocus)), expected '$1'"
-  sleep 0.3  # the full-screen vertical-blank probe and the first frames
+  wait_present $(($(trace_present) + 1))
 }
 
 # Waits until the screen shows the runner's title picture REF, drawn at
@@ -114,30 +164,144 @@ wait_title() {
     "$ref" 0 0 :root "$x" "$y" $((320 * k)) $((240 * k)) "$scale" >/dev/null || fail "the title is not shown"
 }
 
-# Keys as a player types them: far enough apart to land in separate frames.
-keys() { xdotool key --delay 200 "$@"; sleep 0.2; }
-hold() {
-  xdotool keydown "$1"
-  sleep "$2"
-  xdotool keyup "$1"
+# The recording's name of an xdotool key.
+rec_key() {
+  local k=${1,,}
+  [ "$k" = return ] && k=enter
+  echo "$k"
+}
+# How many presses (EDGE down) or releases (up) of KEY the game has taken
+# in so far.
+key_count() { grep -c ":[0-9]* $2 $(rec_key "$1")\$" "$GAME_REC" 2>/dev/null || true; }
+key_count_above() { [ "$(key_count "$1" "$2")" -gt "$3" ]; }
+
+# Waits until the game has taken in an EDGE (down or up) of KEY beyond the
+# first COUNT, then until it has been read: the recording stamps the intake
+# with the present P before it, and every frame reads the keys it uses, so
+# by present P + 2 the frame after that intake has read it (or the game has
+# ended). KEY_STAMP is P.
+KEY_STAMP=0
+key_taken() {
+  local key=$1 edge=$2 count=$3
+  wait_for 20 key_count_above "$key" "$edge" "$count" || fail "the game did not take in $key $edge"
+  KEY_STAMP=$(grep ":[0-9]* $edge $(rec_key "$key")\$" "$GAME_REC" | tail -n1 | cut -d: -f1)
+  wait_present $((KEY_STAMP + 2))
 }
 
-# Presses KEYS (xdotool key arguments), then waits until both screenshots
-# were written anew; copies the PNG to OUT. Without keys, just F10.
+# Keys as a player types them, each press read in a frame after the one
+# before (xdotool sends a key's press and release before it returns).
+keys() {
+  local k before
+  for k in "$@"; do
+    before=$(key_count "$k" down)
+    xdotool key "$k"
+    key_taken "$k" down "$before"
+  done
+}
+
+# Holds KEY down until the trace shows FIELD OP VALUE (triples as for
+# trace_has), then lets it go and waits until the release was read.
+hold_until() {
+  local key=$1 before
+  shift
+  before=$(key_count "$key" up)
+  xdotool keydown "$key"
+  wait_trace 20 "$@"
+  xdotool keyup "$key"
+  key_taken "$key" up "$before"
+}
+
+# Presses F10 and waits until the frame that read it is over; both
+# screenshots are then written. Copies the PNG to OUT.
 screenshot() {
   local dir=$1 out=$2
-  shift 2
   rm -f "$dir/screenshot.png" "$dir/screenshot.jpg"
-  if (($#)); then xdotool key "$@"; else keys F10; fi
-  wait_for 5 test -s "$dir/screenshot.png" -a -s "$dir/screenshot.jpg" || fail "F10 wrote no screenshots"
-  sleep 0.2
+  keys F10
+  [ -s "$dir/screenshot.png" ] && [ -s "$dir/screenshot.jpg" ] || fail "F10 wrote no screenshots"
   cp "$dir/screenshot.png" "$out"
   [ "$(head -c 3 "$dir/screenshot.jpg" | od -An -tx1 | tr -d ' ')" = "ffd8ff" ] || fail "screenshot.jpg is no JPEG"
 }
 
-# Fires and takes a screenshot a few frames later, in one go, so that the
-# shot is still on its way up in the picture.
-fire_and_screenshot() { screenshot "$1" "$2" space sleep 0.15 key F10; }
+# Whether ALL (or ANY) of the whole trace lines from present FROM to TO
+# (0: the last) have FIELD OP VALUE for every triple given; false for ALL
+# while line TO is not written yet.
+trace_lines() {
+  local from=$1 to=$2 mode=$3
+  shift 3
+  awk -v from="$from" -v to="$to" -v mode="$mode" -v conds="$*" '
+    function value(line, name,   m) {
+      if (!match(line, "\"" name "\":[^,}]*")) return ""
+      m = substr(line, RSTART + length(name) + 3, RLENGTH - length(name) - 3)
+      gsub(/"/, "", m)
+      return m
+    }
+    function holds(a, op, b) {
+      if (a == "") return 0
+      if (a ~ /^-?[0-9.]+(e[-+]?[0-9]+)?$/ && b ~ /^-?[0-9.]+$/) { a += 0; b += 0 }
+      return op == "==" ? a == b : op == "!=" ? a != b : op == "<" ? a < b : op == "<=" ? a <= b : op == ">" ? a > b : a >= b
+    }
+    /}$/ && match($0, /"present":[0-9]+/) {
+      p = substr($0, RSTART + 10, RLENGTH - 10) + 0
+      if (p < from || (to > 0 && p > to)) next
+      last = p; ok = 1
+      n = split(conds, c, " ")
+      for (i = 1; i + 2 <= n; i += 3) if (!holds(value($0, c[i]), c[i + 1], c[i + 2])) ok = 0
+      if (ok) any = 1; else all_broken = 1
+    }
+    END { exit mode == "any" ? !any : (all_broken || (to > 0 && last < to) || !last) }' "$GAME_TRACE"
+}
+
+# Holds KEY until the trace shows the base DISTANCE pixels further (Right) or
+# back (Left), then takes a screenshot to OUT in which the base is to be
+# seen: the trace shows it standing (no death sequence) and at least that
+# far from where it started in every frame F10 may have captured. An
+# invader's bomb may hit the base meanwhile; then it is moved again from
+# where it stands anew. Prints the x it started from.
+move_and_screenshot() {
+  local key=$1 distance=$2 dir=$3 out=$4 x target op
+  for _ in 1 2 3 4 5; do
+    wait_trace 30 deathTimer == 0
+    x=$(line_value "$(trace_last)" baseX | cut -d. -f1)
+    if [ "$key" = Right ]; then target=$((x + distance)) op='>='; else target=$((x - distance)) op='<='; fi
+    hold_until "$key" baseX "$op" "$target" deathTimer == 0
+    screenshot "$dir" "$out"
+    if trace_lines "$KEY_STAMP" $((KEY_STAMP + 2)) all deathTimer == 0 baseX "$op" "$target"; then
+      echo "$x"
+      return 0
+    fi
+  done
+  fail "the base was hit every time it was moved"
+}
+
+# Fires, and as soon as the trace shows the shot clear of the base (8 of its
+# pixels above row 212) takes a screenshot to OUT. The picture is that of a
+# frame from the present before F10's intake to two presents later; the
+# shot must be in flight and clear of the base, the base standing still
+# and the score unchanged in all of them. The shot flies for about a
+# second; when F10 reaches the game later than that (a busy machine), the
+# shot is fired again, up to five times. SHOT_PRESENT is the last of those
+# presents.
+SHOT_PRESENT=0
+fire_and_screenshot() {
+  local dir=$1 out=$2 from before
+  for _ in 1 2 3 4 5; do
+    wait_trace 20 playerShotActive == false deathTimer == 0
+    from=$(trace_present)
+    before=$(key_count space down)
+    xdotool key space
+    wait_for 20 trace_lines "$from" 0 any playerShotActive == true playerShotY '<=' 204 ||
+      fail "the shot never climbed clear of the base"
+    screenshot "$dir" "$out"
+    SHOT_PRESENT=$((KEY_STAMP + 2))
+    local x score
+    x=$(line_value "$(sed -n "${KEY_STAMP}p" "$GAME_TRACE")" baseX)
+    score=$(line_value "$(sed -n "${KEY_STAMP}p" "$GAME_TRACE")" score)
+    trace_lines "$KEY_STAMP" "$SHOT_PRESENT" all playerShotActive == true playerShotY '<=' 204 playerShotY '>=' 0 \
+      deathTimer == 0 baseX == "$x" score == "$score" && return 0
+    key_count_above space down "$before" || fail "the game did not take in space"
+  done
+  fail "F10 was never read while a shot was in flight"
+}
 
 expect_first_run_files() {
   local dir=$1 scale=$2
@@ -156,6 +320,22 @@ sim_pictures() {
   printf '%s\n' "$@" >"$dir/input.txt"
   timeout 60 "$SIM" --dir "$dir" --input "$dir/input.txt" --frames "$frames" --png-at "$list" \
     --trace "$dir/trace.jsonl" >/dev/null || fail "the runner failed for $name"
+}
+
+# The runner's picture of the running game's present P (default: the last
+# one), drawn from the game's recording up to it: what the window shows at
+# that present whatever the game's course (a shot that hit or missed).
+# Copied to OUT.
+replay_picture() {
+  local out=$1 p=${2:-$(trace_present)} dir="$WORK/replay-picture"
+  mkdir -p "$dir"
+  rm -f "$dir"/frame-*.png
+  # The recording so far, cut after present p: the header and the intakes
+  # of the frames up to it.
+  { awk -F: -v p="$p" '!/^[0-9]/ || $1 + 0 < p' "$GAME_REC"; echo "$p end"; } >"$dir/rec.txt"
+  timeout 120 "$SIM" --replay "$dir/rec.txt" --png-at "$p" --png-dir "$dir" >/dev/null 2>"$dir/stderr.txt" ||
+    fail "the runner could not replay the recording so far: $(cat "$dir/stderr.txt")"
+  cp "$dir/frame-$p.png" "$out"
 }
 
 audio_size() { stat -c %s "$1"; }

@@ -11,16 +11,20 @@ no_sound_test() {
   wait_window "0 0 1280 1024"
   wait_title "$WORK/sim-title/frame-2.png" 0 32 4
   keys space
-  hold Right 0.4
+  # From x 40, where nothing is above the base for the game's first seconds.
   fire_and_screenshot "$dir" "$WORK/no-sound-play.png"
-  local left
-  left=$(base_left "$WORK/no-sound-play.png")
-  ((left > 41)) || fail "the base did not move"
-  [ "$(shot_pixels "$WORK/no-sound-play.png" $((left + 4)))" -ge 8 ] || fail "no shot above the base"
+  [ "$(base_left "$WORK/no-sound-play.png")" = 41 ] || fail "the base is not at x 40"
+  [ "$(shot_pixels "$WORK/no-sound-play.png" 45)" -ge 8 ] || fail "no shot above the base"
+  local from
+  from=$(move_and_screenshot Right 10 "$dir" "$WORK/no-sound-moved.png")
+  (($(base_left "$WORK/no-sound-moved.png") >= from + 1 + 10)) || fail "the base did not move"
   keys Escape
+  wait_trace 20 screen == gameover
   "$WINTOOL" compare --until 20 --bright 235 "$WORK/sim-over/frame-$((SIM_OVER - 5)).png" 110 115 :root 440 $((32 + 460)) 100 16 4 ||
     fail "GAME OVER is not shown"
-  wait_title "$WORK/sim-title/frame-2.png" 0 32 4
+  wait_trace 30 screen == title
+  replay_picture "$WORK/no-sound-title.png"  # the score depends on whether the shot hit
+  wait_title "$WORK/no-sound-title.png" 0 32 4
   keys Escape
   expect_exit_0 5
   [ ! -s "$dir/stderr.txt" ] || fail "the game wrote to standard error: $(cat "$dir/stderr.txt")"

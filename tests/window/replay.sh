@@ -12,12 +12,10 @@ start_game_with() {
   cp "$BUILD/zenthopulas" "$dir/"
   (cd "$dir" && exec env SDL_AUDIODRIVER=dummy ./zenthopulas "$@" >"$dir/stdout.txt" 2>"$dir/stderr.txt") &
   GAME_PID=$!
+  GAME_TRACE="$dir/real.jsonl"
+  GAME_REC="$dir/rec.txt"
 }
 
-# Waits until the game's trace in DIR holds N presents: its frames have begun
-# after start-up and the full-screen vertical-blank probe.
-trace_reaches() { [ "$(wc -l <"$1/real.jsonl")" -ge "$2" ]; }
-wait_frames() { wait_for 20 trace_reaches "$1" "$2" || fail "the game shows no frames"; }
 
 # A trace without its ms fields (the only field the real clock sets).
 without_ms() { sed -E 's/"ms":[0-9]+,//' "$1"; }
@@ -41,28 +39,37 @@ replay_test() {
   printf '10\r\n' >"$dir/zo.dat"  # a best score any hit beats
   start_game_with "$dir" --record rec.txt --trace real.jsonl
   wait_window "0 0 1280 1024"
-  wait_frames "$dir" 30
   keys Down space  # the options screen
   keys Down Down space Down space Down space Down space space Escape
   keys Up space  # a game
-  hold Right 0.5  # out from behind the first bunker
-  local i
-  for i in 1 2 3 4 5 6; do
+  hold_until Right baseX '>=' 70  # out from behind the first bunker
+  local before_left before_space before_right
+  # Shots until the score beats the best score of 10.
+  for _ in $(seq 30); do
     keys space
-    sleep 1.1
+    wait_trace 20 playerShotActive == false
+    ! trace_has score '>' 10 || break
   done
-  hold Right 0.4
+  trace_has score '>' 10 || fail "thirty shots did not score more than 10"
+  hold_until Right baseX '>=' "$(($(line_value "$(trace_last)" baseX | cut -d. -f1) + 20))"
+  before_left=$(key_count Left up)
   xdotool keydown Left keyup Left  # a press shorter than one frame
-  sleep 0.1
+  key_taken Left up "$before_left"
+  before_left=$(key_count Left up)
+  before_space=$(key_count space up)
   xdotool keydown Left keydown space  # two keys changing within one frame
-  sleep 0.3
+  wait_present $(($(trace_present) + 15))
   xdotool keyup Left keyup space
+  key_taken Left up "$before_left"
+  key_taken space up "$before_space"
+  before_right=$(key_count Right up)
+  # Presses this close together may reach the game as one press and key
+  # repeats (SDL's reading of equal X11 time stamps); at least one is read.
   xdotool key --delay 0 Right Right Right
+  key_taken Right up "$before_right"
   keys F10
-  sleep 1.2
   keys Escape  # ends the game: GAME OVER is typed, then the title
-  wait_for 30 sh -c "tail -n1 '$dir/real.jsonl' | grep -q '\"screen\":\"title\"'" || fail "no title after the game over"
-  sleep 0.5
+  wait_trace 30 screen == title
   keys Down Down space  # QUIT
   expect_exit_0 10
   tail -n1 "$dir/real.jsonl" | grep -q '{"exit":0}' || fail "the real trace has no exit line"
@@ -79,11 +86,10 @@ replay_test() {
   step "the close box as the ending, replayed alike"
   start_game_with "$again" --record rec.txt --trace real.jsonl
   wait_window "0 0 1280 1024"
-  wait_frames "$again" 30
   keys space
-  hold Left 0.3
+  hold_until Left baseX '<=' 30
   keys space
-  sleep 0.5
+  wait_present $(($(trace_present) + 30))
   "$WINTOOL" close "$(game_window)" || fail "the close request could not be sent"
   expect_exit_0 5
   grep -q ' close$' "$again/rec.txt" || fail "the recording holds no close request"
