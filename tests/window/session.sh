@@ -120,7 +120,7 @@ silence_after() {
 }
 
 # The first present that showed SCREEN (each line of the trace is one present).
-first_present() { grep -n "\"screen\":\"$1\"" "$GAME_TRACE" | head -n1 | cut -d: -f1; }
+first_present() { grep -m1 -n "\"screen\":\"$1\"" "$GAME_TRACE" | cut -d: -f1; }
 
 # The runner's pictures this file and no_sound.sh compare with: the title
 # and the last frames of the game-over text.
@@ -212,7 +212,7 @@ session_test() {
   wait_for 30 eval '[ -n "$(silence_after "$over")" ]' || fail "the audio never ran two seconds past the game's sounds"
   stop_marks
   local late
-  late=$(trace_sounds "$over" | head -n1)
+  late=$(trace_sounds "$over" | sed -n 1p)
   [ -z "$late" ] || fail "a sound started after the game ended: $late"
   # shellcheck disable=SC2086
   [ "$(audio_peak "$audio" $(silence_after "$over"))" -eq 0 ] || fail "sound during the game-over text"
