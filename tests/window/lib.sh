@@ -88,7 +88,7 @@ start_game() {
 # so a line still being written is left out.
 trace_last() { tail -n2 "$GAME_TRACE" 2>/dev/null | grep '}$' | tail -n1; }
 # FIELD's value in LINE (text values without their quotes).
-line_value() { grep -o "\"$2\":[^,}]*" <<<"$1" | head -n1 | cut -d: -f2 | tr -d '"'; }
+line_value() { grep -o "\"$2\":[^,}]*" <<<"$1" | sed -n 1p | cut -d: -f2 | tr -d '"'; }
 # Whether the trace's last whole line has FIELD OP VALUE for every triple
 # given (OP one of awk's == != < <= > >=; numbers compare as numbers).
 trace_has() {

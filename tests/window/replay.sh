@@ -32,6 +32,15 @@ expect_same_replay() {
   }
 }
 
+# Starts a new game when the last one has ended: on a busy machine the base
+# may have lost its lives before the script is through.
+ensure_game() {
+  trace_has screen == game && return 0
+  wait_trace 30 screen == title
+  keys space
+  wait_trace 20 screen == game
+}
+
 replay_test() {
   local dir="$WORK/replay" again="$WORK/replay-close" watch="$WORK/replay-watch"
   step "a whole run recorded in the real window"
@@ -44,14 +53,6 @@ replay_test() {
   keys Up space  # a game
   hold_until Right baseX '>=' 70  # out from behind the first bunker
   local before_left before_space before_right
-  # Shots until the score beats the best score of 10.
-  for _ in $(seq 30); do
-    keys space
-    wait_trace 20 playerShotActive == false
-    ! trace_has score '>' 10 || break
-  done
-  trace_has score '>' 10 || fail "thirty shots did not score more than 10"
-  hold_until Right baseX '>=' "$(($(line_value "$(trace_last)" baseX | cut -d. -f1) + 20))"
   before_left=$(key_count Left up)
   xdotool keydown Left keyup Left  # a press shorter than one frame
   key_taken Left up "$before_left"
@@ -67,7 +68,21 @@ replay_test() {
   # repeats (SDL's reading of equal X11 time stamps); at least one is read.
   xdotool key --delay 0 Right Right Right
   key_taken Right up "$before_right"
-  keys F10
+  for _ in 1 2 3; do
+    ensure_game
+    keys F10  # read in a game (the game-over text takes no screenshot)
+    [ ! -s "$dir/screenshot.png" ] || break
+  done
+  # Shots until a score beats the best score of 10.
+  for _ in $(seq 30); do
+    ensure_game
+    keys space
+    wait_trace 20 playerShotActive == false
+    ! trace_has score '>' 10 || break
+    ! trace_has hiScore '>' 10 || break  # scored in a game that has ended
+  done
+  trace_has score '>' 10 || trace_has hiScore '>' 10 || fail "thirty shots did not score more than 10"
+  ensure_game
   keys Escape  # ends the game: GAME OVER is typed, then the title
   wait_trace 30 screen == title
   keys Down Down space  # QUIT

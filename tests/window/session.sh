@@ -119,6 +119,9 @@ silence_after() {
     }' - "$MARKS"
 }
 
+# The first present that showed SCREEN (each line of the trace is one present).
+first_present() { grep -m1 -n "\"screen\":\"$1\"" "$GAME_TRACE" | cut -d: -f1; }
+
 # The runner's pictures this file and no_sound.sh compare with: the title
 # and the last frames of the game-over text.
 session_references() {
@@ -157,7 +160,7 @@ session_test() {
   wait_for 5 eval '[ "$(quiet_until 1)" -gt "$title_end" ]' || fail "the disk audio file stopped growing"
   keys space
   wait_trace 20 screen == game
-  game_start=$(trace_present)
+  game_start=$(first_present game)
   fire_and_screenshot "$dir" "$WORK/play-1.png"
   local quiet window="" from=$game_start tries
   quiet=$(quiet_until "$game_start")
@@ -201,7 +204,7 @@ session_test() {
   keys Escape
   local over
   wait_trace 20 screen == gameover
-  over=$(trace_present)
+  over=$(first_present gameover)
   "$WINTOOL" compare --until 20 --bright 235 "$WORK/sim-over/frame-$((SIM_OVER - 5)).png" 110 115 :root 440 $((PIC_Y + 460)) 100 16 4 ||
     fail "GAME OVER is not shown"
   # Two seconds of audio from when every sound of the game is over, and no
@@ -209,7 +212,7 @@ session_test() {
   wait_for 30 eval '[ -n "$(silence_after "$over")" ]' || fail "the audio never ran two seconds past the game's sounds"
   stop_marks
   local late
-  late=$(trace_sounds "$over" | head -n1)
+  late=$(trace_sounds "$over" | sed -n 1p)
   [ -z "$late" ] || fail "a sound started after the game ended: $late"
   # shellcheck disable=SC2086
   [ "$(audio_peak "$audio" $(silence_after "$over"))" -eq 0 ] || fail "sound during the game-over text"
