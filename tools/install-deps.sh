@@ -4,6 +4,8 @@
 #   bash tools/install-deps.sh play   # building and playing only
 #   bash tools/install-deps.sh        # that, and everything the tests,
 #                                     # benchmarks and package checks need
+#   bash tools/install-deps.sh web    # what building the browser version needs
+#   bash tools/install-deps.sh only PACKAGE...   # just these
 set -euo pipefail
 play_packages=(
   cmake make g++ pkg-config
@@ -15,10 +17,13 @@ test_packages=(
   xvfb xdotool x11-utils imagemagick openbox
   dpkg-dev file lintian desktop-file-utils appstream
 )
+web_packages=(emscripten cmake make g++ python3)
 case "${1:-test}" in
   play) packages=("${play_packages[@]}") ;;
   test) packages=("${play_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: install-deps.sh [play|test]" >&2; exit 2 ;;
+  web) packages=("${web_packages[@]}") ;;
+  only) packages=("${@:2}") ;;
+  *) echo "usage: install-deps.sh [play|test|web|only PACKAGE...]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

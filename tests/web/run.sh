@@ -9,12 +9,7 @@ need=()
 command -v chromium >/dev/null || need+=(chromium)
 command -v node >/dev/null || need+=(nodejs)
 command -v npm >/dev/null || need+=(npm)
-if ((${#need[@]})); then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
+((${#need[@]} == 0)) || bash tools/install-deps.sh only "${need[@]}"
 ZO_WEB_DIR=build-web-test bash tools/web.sh
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 # Every wait inside is bounded (see run.mjs); this bounds the whole run.
