@@ -41,6 +41,17 @@ void WatchVerticalBlank(Pacing& pacing, std::int64_t now) {
   }
 }
 
+// One frame of the 16, 17, 17 pattern: the period, and a millisecond more
+// whenever the remainders add up to the rate.
+void AdvanceOneFrame(const Pacing& pacing, std::int64_t rate, std::int64_t& ms, std::int64_t& accumulator) {
+  ms += pacing.period;
+  accumulator += pacing.remainder;
+  if (accumulator >= rate) {
+    accumulator -= rate;
+    ms += 1;
+  }
+}
+
 }  // namespace
 
 void StartPacing(Program& program) {
@@ -61,22 +72,12 @@ void PresentFrame(Program& program) {
   Pacing& pacing = program.pacing;
   Platform& platform = program.platform;
   const std::int64_t rate = program.screen.RRate > 0 ? program.screen.RRate : 60;
-  pacing.frameMs += pacing.period;
-  pacing.frameAccumulator += pacing.remainder;
-  if (pacing.frameAccumulator >= rate) {
-    pacing.frameAccumulator -= rate;
-    pacing.frameMs += 1;
-  }
+  AdvanceOneFrame(pacing, rate, pacing.frameMs, pacing.frameAccumulator);
   if (!pacing.softwareTiming) {
     platform.Show(program.canvas.picture, true);
     WatchVerticalBlank(pacing, static_cast<std::int64_t>(platform.Ticks()));
   } else {
-    pacing.deadline += pacing.period;
-    pacing.accumulator += pacing.remainder;
-    if (pacing.accumulator >= rate) {
-      pacing.accumulator -= rate;
-      pacing.deadline += 1;
-    }
+    AdvanceOneFrame(pacing, rate, pacing.deadline, pacing.accumulator);
     const std::int64_t now = static_cast<std::int64_t>(platform.Ticks());
     const std::int64_t wait = pacing.deadline - now;
     if (wait > 0) {
