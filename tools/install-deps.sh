@@ -17,7 +17,7 @@ test_packages=(
   xvfb xdotool x11-utils imagemagick openbox
   dpkg-dev file lintian desktop-file-utils appstream
 )
-web_packages=(emscripten cmake make g++ python3)
+web_packages=(emscripten cmake make g++ python3 libpng-dev)
 case "${1:-test}" in
   play) packages=("${play_packages[@]}") ;;
   test) packages=("${play_packages[@]}" "${test_packages[@]}") ;;

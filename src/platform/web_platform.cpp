@@ -47,16 +47,24 @@ WebPlatform::WebPlatform(std::string folder, bool logInput)
     : folder_(std::move(folder)), logInput_(logInput), start_(web::PageNow()) {}
 
 void WebPlatform::Show(const Picture& picture, bool /*waitForVerticalBlank*/) {
-  rgba_.resize(picture.pixels.size() * 4);
-  std::uint8_t* out = rgba_.data();
-  for (const std::uint32_t p : picture.pixels) {
-    *out++ = static_cast<std::uint8_t>(p >> 16);
-    *out++ = static_cast<std::uint8_t>(p >> 8);
-    *out++ = static_cast<std::uint8_t>(p);
-    *out++ = 255;  // the picture is opaque whatever its alpha bytes say
-  }
-  web::ShowOnCanvas(rgba_.data(), picture.width, picture.height);
+  PutOnCanvas(picture);
   ++presents_;
+  // A frame that came late had no sleep, and the browser would get no turn
+  // to show it or to take input until the game caught up: it gets one here.
+  if (!slept_) emscripten_sleep(0);
+  slept_ = false;
+}
+
+void WebPlatform::PutOnCanvas(const Picture& picture) {
+  // The canvas takes bytes R, G, B, A: in wasm's little-endian memory, one
+  // word A << 24 | B << 16 | G << 8 | R a pixel, written whole.
+  rgba_.resize(picture.pixels.size());
+  std::uint32_t* out = rgba_.data();
+  for (const std::uint32_t p : picture.pixels) {
+    // The picture is opaque whatever its alpha bytes say.
+    *out++ = 0xFF000000u | (p & 0x0000FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+  }
+  web::ShowOnCanvas(reinterpret_cast<const std::uint8_t*>(rgba_.data()), picture.width, picture.height);
 }
 
 std::uint64_t WebPlatform::Ticks() {
@@ -64,7 +72,10 @@ std::uint64_t WebPlatform::Ticks() {
   return elapsed > 0.0 ? static_cast<std::uint64_t>(elapsed) : 0;
 }
 
-void WebPlatform::Sleep(std::uint32_t ms) { emscripten_sleep(ms); }
+void WebPlatform::Sleep(std::uint32_t ms) {
+  emscripten_sleep(ms);
+  slept_ = true;
+}
 
 void WebPlatform::TakeEvents(std::vector<InputEvent>& out) {
   for (int packed = web::TakePageEvent(); packed >= 0; packed = web::TakePageEvent()) {

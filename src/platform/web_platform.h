@@ -43,6 +43,9 @@ class WebPlatform : public Platform {
   std::string DataFolder() override { return folder_; }
   void FileSaved(const std::string& path) override;
 
+  // What a present costs the page: the picture as the canvas's bytes, put on it.
+  void PutOnCanvas(const Picture& picture);
+
  private:
   void LogInput(const InputEvent& event);
 
@@ -50,7 +53,8 @@ class WebPlatform : public Platform {
   bool logInput_ = false;
   double start_ = 0.0;
   long long presents_ = 0;  // for the input log; the page has no vertical-blank probe
-  std::vector<std::uint8_t> rgba_;
+  bool slept_ = false;      // since the last present
+  std::vector<std::uint32_t> rgba_;  // the canvas's bytes, a word a pixel
   int sounds_ = 0;
 };
 

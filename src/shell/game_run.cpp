@@ -24,6 +24,7 @@ int RunGame(Platform& real, const GameRun& run) {
   if (run.replay) program->shotFolder = run.shotFolder;
   long long presents = 0;
   bool recordingOver = false;
+  std::optional<ScreenId> shownScreen;
   program->afterPresent = [&](Program& p) {
     ++presents;
     if (run.recorder && presents == 1) run.recorder->Header(p.startSettings, p.startHiScore);
@@ -35,6 +36,10 @@ int RunGame(Platform& real, const GameRun& run) {
     const auto sounds = platform.TakeSoundStarts();
     const auto stops = platform.TakeChannelStops();
     if (run.trace) run.trace(TraceLine(p, presents, platform.Ticks(), sounds, stops));
+    if (run.screenShown && shownScreen != p.current) {
+      shownScreen = p.current;
+      run.screenShown(ScreenName(p.current));
+    }
   };
   int status = 0;
   std::optional<DisplayFailure> failure;

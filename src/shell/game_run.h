@@ -20,6 +20,10 @@ struct GameRun {
   // Set: gets the trace line of every present, then the exit line of a
   // program that ended by itself.
   std::function<void(const std::string&)> trace;
+  // Set: gets the screen's trace name ("title", "options", "game",
+  // "gameover") after the first present and after each present that shows
+  // another screen than the one before (the page's touch controls).
+  std::function<void(const char*)> screenShown;
 };
 
 // The program's exit status.

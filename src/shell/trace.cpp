@@ -41,16 +41,6 @@ class JsonLine {
   std::string text_;
 };
 
-const char* ScreenName(ScreenId id) {
-  switch (id) {
-    case ScreenId::Title: return "title";
-    case ScreenId::Options: return "options";
-    case ScreenId::Game: return "game";
-    case ScreenId::GameOver: return "gameover";
-  }
-  return "title";
-}
-
 std::string SoundsJson(const std::vector<SoundStart>& sounds) {
   std::string json = "[";
   for (const SoundStart& s : sounds) {
@@ -147,6 +137,16 @@ void AddGameState(JsonLine& line, const Program& program) {
 }
 
 }  // namespace
+
+const char* ScreenName(ScreenId id) {
+  switch (id) {
+    case ScreenId::Title: return "title";
+    case ScreenId::Options: return "options";
+    case ScreenId::Game: return "game";
+    case ScreenId::GameOver: return "gameover";
+  }
+  return "title";
+}
 
 std::string TraceLine(const Program& program, long long present, std::uint64_t ms,
                       const std::vector<SoundStart>& sounds, const std::vector<int>& stops) {

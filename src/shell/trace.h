@@ -10,6 +10,10 @@
 namespace zo {
 
 struct Program;
+enum class ScreenId;
+
+// The trace's name of a screen: "title", "options", "game" or "gameover".
+const char* ScreenName(ScreenId id);
 
 // One line (without the line end) for the present just made.
 std::string TraceLine(const Program& program, long long present, std::uint64_t ms,
