@@ -47,12 +47,14 @@ WebPlatform::WebPlatform(std::string folder, bool logInput)
     : folder_(std::move(folder)), logInput_(logInput), start_(web::PageNow()) {}
 
 void WebPlatform::Show(const Picture& picture, bool /*waitForVerticalBlank*/) {
+  // A frame that came late had no sleep, and the browser would get no turn
+  // to show the last one or to take input until the game caught up: it gets
+  // one here, before this frame's picture goes up (and so while the canvas
+  // and the trace still show the same present).
+  if (!slept_ && presents_ > 0) emscripten_sleep(0);
+  slept_ = false;
   PutOnCanvas(picture);
   ++presents_;
-  // A frame that came late had no sleep, and the browser would get no turn
-  // to show it or to take input until the game caught up: it gets one here.
-  if (!slept_) emscripten_sleep(0);
-  slept_ = false;
 }
 
 void WebPlatform::PutOnCanvas(const Picture& picture) {
