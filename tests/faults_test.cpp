@@ -144,7 +144,8 @@ TEST(Faults, ProgramFolderThatTakesNoFilesFallsBackToTheUsersFolder) {
   const int status = RunInChild(
       [&] {
         ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-        const std::string folder = FindSdlDataFolder();
+        std::string problem;
+        const std::string folder = FindSdlDataFolder(problem);
         std::fputs(folder.c_str(), stderr);
         return CanCreateFilesIn(folder) ? 0 : 1;
       },
@@ -210,7 +211,7 @@ TEST(Faults, GameIsPlayableWithoutSoundOrJoystickAndWithAJoystickUnpluggedInPlay
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, c.audioDriver, SDL_HINT_OVERRIDE);
     {
-      TestFolderAndClock platform(MakeSdlPlatform(), dir.string());
+      TestFolderAndClock platform(MakeSdlPlatform(dir.string()), dir.string());
       if (SDL_NumJoysticks() != 0) GTEST_SKIP() << "a real joystick is attached";
       int joystick = -1;
       if (c.joystick) {

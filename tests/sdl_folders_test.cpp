@@ -28,7 +28,8 @@ TEST(SdlFolders, CreatingATestFileLeavesTheFolderAsItWas) {
 TEST(SdlFolders, TheProgramsOwnFolderWhenWritable) {
   const fs::path program = fs::read_symlink("/proc/self/exe");
   ASSERT_TRUE(CanCreateFilesIn(program.parent_path().string()));
-  EXPECT_EQ(FindSdlDataFolder(), program.parent_path().string());
+  std::string problem;
+  EXPECT_EQ(FindSdlDataFolder(problem), program.parent_path().string());
 }
 
 TEST(SdlFolders, AProgramInABinOrGamesFolderIsInstalled) {

@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
-#include <sstream>
 
 #include "platform/keys.h"
 
@@ -147,6 +146,22 @@ bool ForEachScriptLine(std::string_view text, const std::function<bool(int, std:
   return true;
 }
 
+std::string ShownLine(std::string_view line) {
+  constexpr std::size_t kShown = 80;
+  std::string shown;
+  for (const char c : line.substr(0, kShown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      constexpr char kHex[] = "0123456789abcdef";
+      shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    }
+  }
+  if (line.size() > kShown) shown += "...";
+  return shown;
+}
+
 std::string ParseScriptEvent(const std::vector<std::string_view>& fields, bool recording, ScriptOrder& last,
                              ScriptEvent& event) {
   if (fields.size() < 2 || !ParseStamp(fields[0], recording, event)) {
@@ -174,9 +189,7 @@ std::optional<InputScript> ParseInputScript(std::string_view text, std::string& 
     ScriptEvent event;
     const std::string problem = ParseScriptEvent(fields, false, last, event);
     if (!problem.empty()) {
-      std::ostringstream message;
-      message << "input script line " << number << ": " << problem << ": " << line;
-      error = message.str();
+      error = "input script line " + std::to_string(number) + ": " + problem + ": " + ShownLine(line);
       return false;
     }
     script.usesJoystick = script.usesJoystick || IsJoystickAction(event.action);
