@@ -149,16 +149,14 @@ bool ForEachScriptLine(std::string_view text, const std::function<bool(int, std:
 std::string ShownLine(std::string_view line) {
   constexpr std::size_t kShown = 80;
   std::string shown;
-  for (const char c : line.substr(0, kShown)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      shown += c;
-    } else {
-      constexpr char kHex[] = "0123456789abcdef";
-      shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
-    }
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    constexpr char kHex[] = "0123456789abcdef";
+    const std::string piece =
+        byte >= 0x20 && byte < 0x7F ? std::string(1, line[i]) : std::string{'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    if (shown.size() + piece.size() > kShown) return shown + "...";
+    shown += piece;
   }
-  if (line.size() > kShown) shown += "...";
   return shown;
 }
 
