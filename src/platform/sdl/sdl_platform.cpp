@@ -53,6 +53,7 @@ class SdlPlatform : public Platform {
   }
   bool HasVerticalBlank() const override { return display_.accelerated && !SdlVideoShowsNothing(); }
   void HideMousePointer() override { SDL_ShowCursor(SDL_DISABLE); }
+  void MarkReplay() override { MarkSdlReplay(display_); }
 
   std::uint64_t Ticks() override { return SDL_GetTicks64(); }
   void Sleep(std::uint32_t ms) override { SDL_Delay(ms); }
