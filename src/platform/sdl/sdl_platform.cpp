@@ -31,7 +31,6 @@ class SdlPlatform : public Platform {
       SDL_Quit();  // a platform that was never made is never destroyed
       throw;
     }
-    SDL_InitSubSystem(SDL_INIT_AUDIO);
     SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
     OpenSdlAudio(audio_);
   }
