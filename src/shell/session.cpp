@@ -16,6 +16,7 @@ int RunSession(Platform& machine, const SessionOptions& options) {
   SessionPlatform platform(machine);
   platform.recorder = options.recorder;
   platform.folder = options.folder;
+  platform.escapeLeavesReplay = options.escapeLeavesReplay;
   std::optional<ReplaySource> replay;
   if (options.replay) {
     replay.emplace(options.replay->script);

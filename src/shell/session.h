@@ -33,6 +33,8 @@ struct SessionOptions {
   // With replay: the session ends after the recording's last present (a
   // runner script given by --input runs on instead).
   bool endWithReplay = true;
+  // With replay: the player's Escape leaves it, as the close box does.
+  bool escapeLeavesReplay = false;
   // Set: the data folder answered instead of the machine's (a replay's files).
   std::string folder;
   // Set: where F10 saves, instead of the data folder.
