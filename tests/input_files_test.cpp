@@ -134,7 +134,8 @@ TEST(InputFiles, EmptyOptionValuesAreRefusedWithTheUsage) {
   const std::pair<const char*, const char*> cases[] = {
       {ZO_SIM_PATH, "--replay"}, {ZO_SIM_PATH, "--input"},  {ZO_SIM_PATH, "--dir"},
       {ZO_SIM_PATH, "--trace"},  {ZO_SIM_PATH, "--png-dir"}, {ZO_SIM_PATH, "--dump-assets"},
-      {ZO_SIM_PATH, "--frames"}, {ZO_SIM_PATH, "--png-at"},  {ZO_GAME_PATH, "--replay"},
+      {ZO_SIM_PATH, "--frames"}, {ZO_SIM_PATH, "--png-at"},  {ZO_SIM_PATH, "--record"},
+      {ZO_GAME_PATH, "--replay"}, {ZO_GAME_PATH, "--record"}, {ZO_GAME_PATH, "--trace"},
   };
   for (const auto& [program, option] : cases) {
     SCOPED_TRACE(std::string(program) + " " + option);

@@ -1,8 +1,11 @@
 #include "recording/replay_files.h"
 
+#include "platform/data_files.h"
+
 #include <stdlib.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,7 +26,7 @@ bool ReadInputFile(const std::string& path, const char* what, std::string& bytes
   return true;
 }
 
-std::optional<Recording> LoadRecording(const std::string& path, std::string& error) {
+std::optional<Recording> LoadRecording(const std::string& path, std::string& error, const char* program) {
   std::string text;
   if (!ReadInputFile(path, "recording", text, error)) return std::nullopt;
   if (text.empty()) {
@@ -33,6 +36,10 @@ std::optional<Recording> LoadRecording(const std::string& path, std::string& err
   std::string problem;
   auto recording = ParseRecording(text, problem);
   if (!recording) error = path + " " + problem;
+  if (recording && recording->cutShort) {
+    std::fprintf(stderr, "%s: warning: %s has no end line (cut short); it is replayed up to present %lld\n", program,
+                 path.c_str(), recording->lastPresent);
+  }
   return recording;
 }
 
@@ -61,7 +68,7 @@ bool MakeReplayFolder(const Recording& recording, TemporaryFolder& folder, std::
 
 bool PutRecordedFiles(const Recording& recording, const std::string& folder, std::string& error) {
   const std::pair<const char*, const std::optional<std::string>*> files[] = {
-      {"zo.cfg", &recording.settings}, {"zo.dat", &recording.hiScore}};
+      {kSettingsFileName, &recording.settings}, {kHiScoreFileName, &recording.hiScore}};
   for (const auto& [name, bytes] : files) {
     const std::filesystem::path path = std::filesystem::path(folder) / name;
     std::error_code ec;

@@ -15,8 +15,11 @@ namespace zo {
 bool ReadInputFile(const std::string& path, const char* what, std::string& bytes, std::string& error);
 
 // The recording in `path`; on failure, error is one line naming the file
-// (and the line number and what is wrong). An empty file is refused.
-std::optional<Recording> LoadRecording(const std::string& path, std::string& error);
+// (and the line number and what is wrong). An empty file is refused. A
+// recording cut short is read, with one warning line on standard error from
+// `program`.
+std::optional<Recording> LoadRecording(const std::string& path, std::string& error,
+                                       const char* program = "zenthopulas");
 
 // A new empty folder under the system's temporary folder; empty on failure,
 // with error naming the folder and the reason.
