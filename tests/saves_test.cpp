@@ -107,6 +107,7 @@ TEST(Saves, TwoRunsSavingAtOnceKeepTheBestScoreAndWholeSettings) {
     const std::string settings = ReadFile(dir / "zo.cfg");
     EXPECT_TRUE(settings == kSettings[0] || settings == kSettings[1]) << settings;
     EXPECT_EQ(test::CountOtherFiles(dir, {"zo.cfg", "zo.dat"}), 0);
+    std::filesystem::remove_all(dir);
   }
 }
 
