@@ -7,8 +7,8 @@
 
 #include "game/game_loop.h"
 #include "play_scene.h"
-#include "platform/web_page.h"
-#include "platform/web_platform.h"
+#include "platform/web/web_page.h"
+#include "platform/web/web_platform.h"
 
 namespace zo::bench {
 
@@ -62,7 +62,7 @@ std::string RunPageBench() {
 
   // The page's present: the same picture through the browser's platform.
   const Picture& picture = scene->program.canvas.picture;
-  WebPlatform page("/bench", false);
+  WebPlatform page("/bench");
   page.OpenDisplay(DisplayRequest{.width = picture.width, .height = picture.height, .depth = 32});
   const std::vector<double> present = Measure([&] { page.PutOnCanvas(picture); });
 
