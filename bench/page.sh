@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The page's frame cost against the native one, on the same machine and the
-# same core: builds the page (tools/web.sh) and the benchmarks (as
+# The page's frame cost against the native one, on the
+# same machine: builds the page (tools/web.sh) and the benchmarks (as
 # bench/run.sh does), then runs the native play frame at scale 1 (wave 1,
-# four bunkers, ten shots; logic and drawing) and the page's ?bench of the
-# same frame in headless Chromium, both on the idlest core, and prints each
-# figure and their ratio. ZO_WEB_DIR and ZO_BENCH_BUILD name other folders.
+# four bunkers, ten shots; logic and drawing) on the idlest core, as
+# bench/run.sh does, and the page's ?bench of the same frame in headless
+# Chromium (left to place its processes as a browser does: held to one core,
+# its own threads would take turns with the page's), and prints each figure
+# and their ratio. ZO_WEB_DIR and ZO_BENCH_BUILD name other folders.
 #
 #   bash bench/page.sh
 set -euo pipefail
@@ -22,8 +24,8 @@ echo "== on core $core"
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 taskset -c "$core" "$dir/bench/zo_bench" --benchmark_filter='^PlayFrame/wave1/scale1/' \
-  --benchmark_out="$out" --benchmark_out_format=json >/dev/null
-page=$(taskset -c "$core" node tests/web/bench.mjs "$web")
+  --benchmark_out="$out" --benchmark_out_format=json >/dev/null 2>&1
+page=$(node tests/web/bench.mjs "$web")
 python3 - "$out" "$page" <<'PY'
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]

@@ -32,10 +32,18 @@ set_target_properties(zenthopulas PROPERTIES SUFFIX ".js")
 target_include_directories(zenthopulas PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
 zo_program_definitions(zenthopulas PRIVATE)
 # The program ends by throwing ProgramEnd; the pacing's sleeps yield to the
-# browser through Asyncify.
+# browser through Asyncify. Asyncify instruments every function that might
+# be on the stack during a sleep, which it must assume of any that makes an
+# indirect call or allocates (operator new calls the new handler through a
+# pointer); the drawing functions never are (they draw and return), and
+# left uninstrumented the play frame costs about a tenth less in the page.
+set(ZO_NEVER_SLEEPS "*Draw*" "*Shade*" "*Blend*" "operator new*")
+list(JOIN ZO_NEVER_SLEEPS "\", \"" ZO_NEVER_SLEEPS_JSON)
+file(WRITE ${CMAKE_BINARY_DIR}/asyncify-remove.json "[\"${ZO_NEVER_SLEEPS_JSON}\"]\n")
 target_compile_options(zenthopulas PRIVATE -fexceptions -O2)
 target_link_options(zenthopulas PRIVATE
-  -fexceptions -O2 -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+  -fexceptions -O2 -sASYNCIFY -sASYNCIFY_REMOVE=@${CMAKE_BINARY_DIR}/asyncify-remove.json
+  -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
   -sEXIT_RUNTIME=0 -sINCOMING_MODULE_JS_API=[print,printErr,onAbort])
 
 add_custom_target(zo_web_icons DEPENDS ${ZO_WEB_ICON_DIR}/icon-512.png)
