@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# The page's frame cost against the native one, on the
-# same machine: builds the page (tools/web.sh) and the benchmarks (as
-# bench/run.sh does), then runs the native play frame at scale 1 (wave 1,
+# The page's frame cost against the native one, on the same machine: builds
+# the page (tools/web.sh) and the benchmarks (as bench/run.sh does), then runs the native play frame at scale 1 (wave 1,
 # four bunkers, ten shots; logic and drawing) on the idlest core, as
 # bench/run.sh does, and the page's ?bench of the same frame in headless
 # Chromium (left to place its processes as a browser does: held to one core,
