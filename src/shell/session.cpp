@@ -23,6 +23,7 @@ int RunSession(Platform& machine, const SessionOptions& options) {
   program->shotFolder = options.shotFolder;
   program->canvas.drawingOff = !options.drawing;
   long long presents = 0;
+  std::string line;  // every present's trace line, in one buffer
   bool stopped = false;  // by the frame limit or the replay's end, not by the program
   program->afterPresent = [&](Program& p) {
     ++presents;
@@ -33,7 +34,8 @@ int RunSession(Platform& machine, const SessionOptions& options) {
       throw ProgramEnd{0};
     }
     if (options.trace) {
-      options.trace(TraceLine(p, presents, platform.Ticks(), p.sound.TakeStarts(), p.sound.TakeStops()));
+      WriteTraceLine(line, p, presents, platform.Ticks(), p.sound.TakeStarts(), p.sound.TakeStops());
+      options.trace(line);
     } else {
       p.sound.TakeStarts();
       p.sound.TakeStops();

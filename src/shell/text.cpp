@@ -1,10 +1,63 @@
 #include "shell/text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 namespace zo {
+
+// One place for the float conversions the browser build's C++ library
+// lacks: it has neither std::to_chars nor std::from_chars for float.
+#if defined(__EMSCRIPTEN__)
+namespace {
+
+// printf in the C locale, which the program never leaves.
+void AppendNineDigits(std::string& out, double value) {
+  char buffer[32];
+  const int size = std::snprintf(buffer, sizeof buffer, "%.9g", value);
+  out.append(buffer, static_cast<std::size_t>(size));
+}
+
+}  // namespace
+
+void AppendShortestReal(std::string& out, float value) { AppendReal(out, value); }
+
+bool ParseReal(std::string_view text, float& out) {
+  // strtof reads the same plain decimal form, correctly rounded; the forms
+  // from_chars would refuse are refused first.
+  if (text.empty() || text.front() == '+' || text.find_first_of(" \t\n\v\f\rxX") != std::string_view::npos) {
+    return false;
+  }
+  const std::string copy(text);
+  char* end = nullptr;
+  out = std::strtof(copy.c_str(), &end);
+  return end == copy.c_str() + copy.size();
+}
+#else
+namespace {
+
+// std::to_chars with precision 9 in the general form is printf's "%.9g" in
+// the C locale, digit for digit, at a fraction of the cost.
+void AppendNineDigits(std::string& out, double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
+  out.append(buffer, result.ptr);
+}
+
+}  // namespace
+
+void AppendShortestReal(std::string& out, float value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+bool ParseReal(std::string_view text, float& out) {
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), out);
+  return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+#endif
 
 std::string IntegerText(std::int32_t value) { return std::to_string(value); }
 
@@ -12,6 +65,22 @@ std::string RealText(float value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%#.9g", static_cast<double>(value));
   return buffer;
+}
+
+void AppendInteger(std::string& out, long long value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+void AppendReal(std::string& out, float value) {
+  // Whole values under 1e9 (positions, counts) are written as the integers
+  // "%.9g" makes of them, without a general conversion; -0 is not one.
+  if (value > -1e9f && value < 1e9f && value == std::trunc(value) && !(value == 0.0f && std::signbit(value))) {
+    AppendInteger(out, static_cast<long long>(value));
+    return;
+  }
+  AppendNineDigits(out, static_cast<double>(value));
 }
 
 namespace {

@@ -11,6 +11,19 @@ namespace zo {
 std::string IntegerText(std::int32_t value);
 // "%#.9g" of the value widened to double: 1.0 gives "1.00000000".
 std::string RealText(float value);
+// Appended to out: plain decimal, "-" for negatives.
+void AppendInteger(std::string& out, long long value);
+// Appended to out: "%.9g" of the value widened to double, as the C locale
+// writes it (1.0 gives "1", 1e-05f gives "9.99999975e-06"); nine
+// significant digits read back as the same float.
+void AppendReal(std::string& out, float value);
+// Appended to out: the shortest text that reads back as the same float, in
+// the C locale's form ("0.1", "1e-05"). The browser build writes
+// AppendReal's form instead, which reads back the same.
+void AppendShortestReal(std::string& out, float value);
+// The whole text as a plain decimal float ("-0.25", "1e-05"; no "+", no
+// white space, no hexadecimal), correctly rounded; false otherwise.
+bool ParseReal(std::string_view text, float& out);
 // Leading white space, optional sign, then "%" binary, "$" hexadecimal or
 // decimal digits, up to the first other character. Built with 32-bit
 // wrapping; no digits give 0.

@@ -4,41 +4,61 @@
 #include <cstdio>
 
 #include "shell/program.h"
+#include "shell/text.h"
 
 namespace zo {
 
 namespace {
 
+// A JSON object written field by field into the caller's buffer.
 class JsonLine {
  public:
-  JsonLine() { text_ = "{"; }
+  explicit JsonLine(std::string& text) : text_(text) { text_.assign(1, '{'); }
 
-  void Int(const char* name, long long value) { Field(name, std::to_string(value)); }
-  void Bool(const char* name, bool value) { Field(name, value ? "true" : "false"); }
-  void Real(const char* name, float value) { Field(name, RealValue(value)); }
-  void Text(const char* name, const char* value) { Field(name, std::string("\"") + value + "\""); }
-  void Raw(const char* name, const std::string& json) { Field(name, json); }
+  void Int(const char* name, long long value) {
+    Name(name);
+    AppendInteger(text_, value);
+  }
+  void Bool(const char* name, bool value) {
+    Name(name);
+    text_ += value ? "true" : "false";
+  }
+  void Real(const char* name, float value) {
+    Name(name);
+    AppendJsonReal(text_, value);
+  }
+  void Text(const char* name, const char* value) {
+    Name(name);
+    text_ += '"';
+    text_ += value;
+    text_ += '"';
+  }
+  // A field whose value the caller appends to the returned text.
+  std::string& Field(const char* name) {
+    Name(name);
+    return text_;
+  }
+  void Finish() { text_ += '}'; }
 
-  static std::string RealValue(float value) {
+  static void AppendJsonReal(std::string& out, float value) {
     // Non-finite values in the forms common JSON readers accept.
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
-    return buffer;
+    if (std::isnan(value)) {
+      out += "NaN";
+    } else if (std::isinf(value)) {
+      out += value > 0 ? "Infinity" : "-Infinity";
+    } else {
+      AppendReal(out, value);
+    }
   }
 
-  std::string Finish() { return text_ + "}"; }
-
  private:
-  void Field(const char* name, const std::string& value) {
+  void Name(const char* name) {
     if (text_.size() > 1) text_ += ',';
     text_ += '"';
     text_ += name;
     text_ += "\":";
-    text_ += value;
   }
-  std::string text_;
+  std::string& text_;
 };
 
 const char* ScreenName(ScreenId id) {
@@ -51,22 +71,42 @@ const char* ScreenName(ScreenId id) {
   return "title";
 }
 
-std::string SoundsJson(const std::vector<SoundStart>& sounds) {
-  std::string json = "[";
-  for (const SoundStart& s : sounds) {
-    if (json.size() > 1) json += ',';
-    json += "[\"" + s.name + "\"," + std::to_string(s.channel) + "]";
+void AppendSounds(std::string& out, const std::vector<SoundStart>& sounds) {
+  out += '[';
+  for (std::size_t i = 0; i < sounds.size(); ++i) {
+    if (i > 0) out += ',';
+    out += "[\"";
+    out += sounds[i].name;
+    out += "\",";
+    AppendInteger(out, sounds[i].channel);
+    out += ']';
   }
-  return json + "]";
+  out += ']';
 }
 
-std::string StopsJson(const std::vector<int>& stops) {
-  std::string json = "[";
-  for (int c : stops) {
-    if (json.size() > 1) json += ',';
-    json += std::to_string(c);
+void AppendStops(std::string& out, const std::vector<int>& stops) {
+  out += '[';
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendInteger(out, stops[i]);
   }
-  return json + "]";
+  out += ']';
+}
+
+// "[[a,b,...],...]" of the live entries of a list, each entry's values
+// appended by `entry` with `Value` in between.
+template <typename List, typename Entry>
+void AppendRows(std::string& out, const List& list, Entry entry) {
+  out += '[';
+  bool first = true;
+  list.ForEach([&](const auto& item) {
+    if (!first) out += ',';
+    first = false;
+    out += '[';
+    entry(item);
+    out += ']';
+  });
+  out += ']';
 }
 
 void AddGameState(JsonLine& line, const Program& program) {
@@ -105,58 +145,48 @@ void AddGameState(JsonLine& line, const Program& program) {
   line.Bool("edgeReached", g.edgeReached);
   line.Int("fireChanceRange", g.fireChanceRange);
 
-  std::string invaders = "[";
-  program.invaders.ForEach([&](const Invader& i) {
-    if (invaders.size() > 1) invaders += ',';
-    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "[" + text.
-    invaders += '[';
-    invaders += JsonLine::RealValue(i.intInvaderX);
-    invaders += ',';
-    invaders += JsonLine::RealValue(i.intInvaderY);
-    invaders += ',';
-    invaders += std::to_string(i.frame);
-    invaders += ',';
-    invaders += std::to_string(i.invtype);
-    invaders += ',';
-    invaders += std::to_string(i.dframe);
-    invaders += ',';
-    invaders += JsonLine::RealValue(i.dalpha);
-    invaders += ']';
+  // The lists' values go straight into the line's text.
+  std::string& out = line.Field("invaders");
+  const auto real = [&out](float value) { JsonLine::AppendJsonReal(out, value); };
+  const auto integer = [&out](long long value) { AppendInteger(out, value); };
+  AppendRows(out, program.invaders, [&](const Invader& i) {
+    real(i.intInvaderX);
+    out += ',';
+    real(i.intInvaderY);
+    out += ',';
+    integer(i.frame);
+    out += ',';
+    integer(i.invtype);
+    out += ',';
+    integer(i.dframe);
+    out += ',';
+    real(i.dalpha);
   });
-  line.Raw("invaders", invaders + "]");
-  std::string shields = "[";
-  program.shields.ForEach([&](const Shield& s) {
-    if (shields.size() > 1) shields += ',';
-    shields += '[';
-    shields += JsonLine::RealValue(s.ShieldX);
-    shields += ',';
-    shields += JsonLine::RealValue(s.ShieldY);
-    shields += ']';
+  line.Field("shields");
+  AppendRows(out, program.shields, [&](const Shield& s) {
+    real(s.ShieldX);
+    out += ',';
+    real(s.ShieldY);
   });
-  line.Raw("shields", shields + "]");
-  std::string shots = "[";
-  program.invaderShots.ForEach([&](const InvaderShot& s) {
-    if (shots.size() > 1) shots += ',';
-    shots += '[';
-    shots += JsonLine::RealValue(s.ShotX);
-    shots += ',';
-    shots += JsonLine::RealValue(s.ShotY);
-    shots += ']';
+  line.Field("invaderShots");
+  AppendRows(out, program.invaderShots, [&](const InvaderShot& s) {
+    real(s.ShotX);
+    out += ',';
+    real(s.ShotY);
   });
-  line.Raw("invaderShots", shots + "]");
 }
 
 }  // namespace
 
-std::string TraceLine(const Program& program, long long present, std::uint64_t ms,
-                      const std::vector<SoundStart>& sounds, const std::vector<int>& stops) {
-  JsonLine line;
+void WriteTraceLine(std::string& text, const Program& program, long long present, std::uint64_t ms,
+                    const std::vector<SoundStart>& sounds, const std::vector<int>& stops) {
+  JsonLine line(text);
   line.Int("present", present);
   line.Int("ms", static_cast<long long>(ms));
   line.Text("screen", ScreenName(program.current));
   line.Int("rng", program.rng.state);
-  line.Raw("sounds", SoundsJson(sounds));
-  line.Raw("stops", StopsJson(stops));
+  AppendSounds(line.Field("sounds"), sounds);
+  AppendStops(line.Field("stops"), stops);
   line.Int("score", program.score);
   line.Int("hiScore", program.hiScore);
   line.Int("menuSelection", program.menuSelection);
@@ -194,7 +224,7 @@ std::string TraceLine(const Program& program, long long present, std::uint64_t m
       AddGameState(line, program);
       break;
   }
-  return line.Finish();
+  line.Finish();
 }
 
 std::string TraceExitLine(int status) { return "{\"exit\":" + std::to_string(status) + "}"; }
