@@ -77,8 +77,9 @@ TEST(Text, RealReadingAndWriting) {
 
 // The trace's reals: "%.9g" of the float widened to double, to the letter.
 // (Checked once over all 2^32 floats; here the edges and a spread sample.)
-TEST(Text, AppendedRealsAreTheCLocalesNineDigitForm) {
-  std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 0.1f, 3.2f, 1e-5f, 123456789.0f, 999999936.0f,
+TEST(Text, RealsAreWrittenInTheCLocalesNineDigitForm) {
+  std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 0.0625f, -3.9375f, 65535.9375f, 65536.0f,
+                               -65536.5f, 0.1f, 3.2f, 1e-5f, 123456789.0f, 999999936.0f,
                                1e9f, -1e9f, 1e10f, 1048576.125f, 16777216.0f, 0.000123456789f,
                                std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
                                std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
@@ -92,24 +93,19 @@ TEST(Text, AppendedRealsAreTheCLocalesNineDigitForm) {
   for (const float value : values) {
     char expected[64];
     std::snprintf(expected, sizeof expected, "%.9g", static_cast<double>(value));
-    std::string text = "x";
-    AppendReal(text, value);
-    ASSERT_EQ(text, std::string("x") + expected) << std::hexfloat << value;
+    char text[kRealChars];
+    ASSERT_EQ(std::string(text, WriteReal(text, value)), expected) << std::hexfloat << value;
   }
 }
 
-TEST(Text, AppendedIntegersAndShortestRealsReadBack) {
-  std::string text;
-  AppendInteger(text, -42);
-  AppendInteger(text, std::numeric_limits<long long>::min());
-  EXPECT_EQ(text, "-42-9223372036854775808");
+TEST(Text, ShortestRealsReadBack) {
   const struct {
     float value;
     const char* shortest;
   } cases[] = {{0.25f, "0.25"}, {-0.999969482f, "-0.9999695"}, {0.1f, "0.1"}, {1e-5f, "1e-05"}, {-1.0f, "-1"}};
   for (const auto& c : cases) {
-    std::string shortest;
-    AppendShortestReal(shortest, c.value);
+    char text[kRealChars];
+    const std::string shortest(text, WriteShortestReal(text, c.value));
     EXPECT_EQ(shortest, c.shortest);
     float back = 0.0f;
     ASSERT_TRUE(ParseReal(shortest, back)) << shortest;

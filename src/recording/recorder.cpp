@@ -14,9 +14,8 @@ namespace {
 
 // The shortest text that reads back as the same axis value.
 std::string AxisText(float value) {
-  std::string text;
-  AppendShortestReal(text, value);
-  return text;
+  char text[kRealChars];
+  return std::string(text, WriteShortestReal(text, value));
 }
 
 }  // namespace

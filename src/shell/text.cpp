@@ -1,5 +1,6 @@
 #include "shell/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -13,15 +14,13 @@ namespace zo {
 namespace {
 
 // printf in the C locale, which the program never leaves.
-void AppendNineDigits(std::string& out, double value) {
-  char buffer[32];
-  const int size = std::snprintf(buffer, sizeof buffer, "%.9g", value);
-  out.append(buffer, static_cast<std::size_t>(size));
+char* WriteNineDigits(char* first, double value) {
+  return first + std::snprintf(first, kRealChars, "%.9g", value);
 }
 
 }  // namespace
 
-void AppendShortestReal(std::string& out, float value) { AppendReal(out, value); }
+char* WriteShortestReal(char* first, float value) { return WriteReal(first, value); }
 
 bool ParseReal(std::string_view text, float& out) {
   // strtof reads the same plain decimal form, correctly rounded; the forms
@@ -39,19 +38,13 @@ namespace {
 
 // std::to_chars with precision 9 in the general form is printf's "%.9g" in
 // the C locale, digit for digit, at a fraction of the cost.
-void AppendNineDigits(std::string& out, double value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
-  out.append(buffer, result.ptr);
+char* WriteNineDigits(char* first, double value) {
+  return std::to_chars(first, first + kRealChars, value, std::chars_format::general, 9).ptr;
 }
 
 }  // namespace
 
-void AppendShortestReal(std::string& out, float value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
-}
+char* WriteShortestReal(char* first, float value) { return std::to_chars(first, first + kRealChars, value).ptr; }
 
 bool ParseReal(std::string_view text, float& out) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -67,20 +60,25 @@ std::string RealText(float value) {
   return buffer;
 }
 
-void AppendInteger(std::string& out, long long value) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
-}
-
-void AppendReal(std::string& out, float value) {
-  // Whole values under 1e9 (positions, counts) are written as the integers
-  // "%.9g" makes of them, without a general conversion; -0 is not one.
-  if (value > -1e9f && value < 1e9f && value == std::trunc(value) && !(value == 0.0f && std::signbit(value))) {
-    AppendInteger(out, static_cast<long long>(value));
-    return;
+char* WriteReal(char* first, float value) {
+  // Most reals the program keeps are whole (positions, counts) or a whole
+  // number of sixteenths (half-pixel rows). Below 65536 their exact decimal
+  // form has at most nine significant digits, so "%.9g" writes exactly
+  // that: written here without the general conversion, which costs ten
+  // times as much. -0 and the rest are left to it.
+  const float magnitude = std::fabs(value);
+  const float sixteenths = magnitude * 16.0f;  // exact in this range
+  if (magnitude < 65536.0f && sixteenths == std::trunc(sixteenths) && !(value == 0.0f && std::signbit(value))) {
+    if (value < 0.0f) *first++ = '-';
+    static constexpr std::string_view kFractions[16] = {"",     ".0625", ".125", ".1875", ".25", ".3125",
+                                                        ".375", ".4375", ".5",   ".5625", ".625", ".6875",
+                                                        ".75",  ".8125", ".875", ".9375"};
+    const auto whole = static_cast<std::uint32_t>(sixteenths);
+    char* end = std::to_chars(first, first + kRealChars, whole / 16).ptr;
+    const std::string_view fraction = kFractions[whole % 16];
+    return std::copy(fraction.begin(), fraction.end(), end);
   }
-  AppendNineDigits(out, static_cast<double>(value));
+  return WriteNineDigits(first, static_cast<double>(value));
 }
 
 namespace {

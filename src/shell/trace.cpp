@@ -1,5 +1,7 @@
 #include "shell/trace.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -10,55 +12,75 @@ namespace zo {
 
 namespace {
 
-// A JSON object written field by field into the caller's buffer.
+// A JSON object written field by field into the caller's text. The text is
+// kept longer than what is written and cut to length at the end, so every
+// number is written in place.
 class JsonLine {
  public:
-  explicit JsonLine(std::string& text) : text_(text) { text_.assign(1, '{'); }
+  explicit JsonLine(std::string& text) : text_(text) {
+    text_.resize(std::max<std::size_t>(text_.capacity(), 4096));
+    Put('{');
+  }
 
-  void Int(const char* name, long long value) {
+  void Int(std::string_view name, long long value) {
     Name(name);
-    AppendInteger(text_, value);
+    PutInt(value);
   }
-  void Bool(const char* name, bool value) {
+  void Bool(std::string_view name, bool value) {
     Name(name);
-    text_ += value ? "true" : "false";
+    Put(value ? "true" : "false");
   }
-  void Real(const char* name, float value) {
+  void Real(std::string_view name, float value) {
     Name(name);
-    AppendJsonReal(text_, value);
+    PutReal(value);
   }
-  void Text(const char* name, const char* value) {
+  void Text(std::string_view name, std::string_view value) {
     Name(name);
-    text_ += '"';
-    text_ += value;
-    text_ += '"';
+    Put('"');
+    Put(value);
+    Put('"');
   }
-  // A field whose value the caller appends to the returned text.
-  std::string& Field(const char* name) {
-    Name(name);
-    return text_;
-  }
-  void Finish() { text_ += '}'; }
+  // A field whose value follows with the writers below.
+  void Field(std::string_view name) { Name(name); }
 
-  static void AppendJsonReal(std::string& out, float value) {
+  void Put(char c) { *Room(1) = c, ++used_; }
+  void Put(std::string_view piece) {
+    std::copy(piece.begin(), piece.end(), Room(piece.size()));
+    used_ += piece.size();
+  }
+  void PutInt(long long value) { Advance(std::to_chars(Room(kRealChars), text_.data() + text_.size(), value).ptr); }
+  void PutReal(float value) {
     // Non-finite values in the forms common JSON readers accept.
     if (std::isnan(value)) {
-      out += "NaN";
+      Put("NaN");
     } else if (std::isinf(value)) {
-      out += value > 0 ? "Infinity" : "-Infinity";
+      Put(value > 0 ? "Infinity" : "-Infinity");
     } else {
-      AppendReal(out, value);
+      Advance(WriteReal(Room(kRealChars), value));
     }
   }
 
- private:
-  void Name(const char* name) {
-    if (text_.size() > 1) text_ += ',';
-    text_ += '"';
-    text_ += name;
-    text_ += "\":";
+  void Finish() {
+    Put('}');
+    text_.resize(used_);
   }
+
+ private:
+  void Name(std::string_view name) {
+    if (used_ > 1) Put(',');
+    Put('"');
+    Put(name);
+    Put("\":");
+  }
+  // Where the next `size` characters go.
+  char* Room(std::size_t size) {
+    if (text_.size() - used_ < size) text_.resize(2 * (used_ + size));
+    return text_.data() + used_;
+  }
+  void Advance(const char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
+
   std::string& text_;
+  std::size_t used_ = 0;
 };
 
 const char* ScreenName(ScreenId id) {
@@ -71,42 +93,42 @@ const char* ScreenName(ScreenId id) {
   return "title";
 }
 
-void AppendSounds(std::string& out, const std::vector<SoundStart>& sounds) {
-  out += '[';
+void AddSounds(JsonLine& line, const std::vector<SoundStart>& sounds) {
+  line.Put('[');
   for (std::size_t i = 0; i < sounds.size(); ++i) {
-    if (i > 0) out += ',';
-    out += "[\"";
-    out += sounds[i].name;
-    out += "\",";
-    AppendInteger(out, sounds[i].channel);
-    out += ']';
+    if (i > 0) line.Put(',');
+    line.Put("[\"");
+    line.Put(sounds[i].name);
+    line.Put("\",");
+    line.PutInt(sounds[i].channel);
+    line.Put(']');
   }
-  out += ']';
+  line.Put(']');
 }
 
-void AppendStops(std::string& out, const std::vector<int>& stops) {
-  out += '[';
+void AddStops(JsonLine& line, const std::vector<int>& stops) {
+  line.Put('[');
   for (std::size_t i = 0; i < stops.size(); ++i) {
-    if (i > 0) out += ',';
-    AppendInteger(out, stops[i]);
+    if (i > 0) line.Put(',');
+    line.PutInt(stops[i]);
   }
-  out += ']';
+  line.Put(']');
 }
 
-// "[[a,b,...],...]" of the live entries of a list, each entry's values
-// appended by `entry` with `Value` in between.
-template <typename List, typename Entry>
-void AppendRows(std::string& out, const List& list, Entry entry) {
-  out += '[';
+// "[[a,b,...],...]" of the live entries of a list; `values` writes one
+// entry's values, separated by commas.
+template <typename List, typename Values>
+void AddRows(JsonLine& line, const List& list, Values values) {
+  line.Put('[');
   bool first = true;
   list.ForEach([&](const auto& item) {
-    if (!first) out += ',';
+    if (!first) line.Put(',');
     first = false;
-    out += '[';
-    entry(item);
-    out += ']';
+    line.Put('[');
+    values(item);
+    line.Put(']');
   });
-  out += ']';
+  line.Put(']');
 }
 
 void AddGameState(JsonLine& line, const Program& program) {
@@ -145,34 +167,31 @@ void AddGameState(JsonLine& line, const Program& program) {
   line.Bool("edgeReached", g.edgeReached);
   line.Int("fireChanceRange", g.fireChanceRange);
 
-  // The lists' values go straight into the line's text.
-  std::string& out = line.Field("invaders");
-  const auto real = [&out](float value) { JsonLine::AppendJsonReal(out, value); };
-  const auto integer = [&out](long long value) { AppendInteger(out, value); };
-  AppendRows(out, program.invaders, [&](const Invader& i) {
-    real(i.intInvaderX);
-    out += ',';
-    real(i.intInvaderY);
-    out += ',';
-    integer(i.frame);
-    out += ',';
-    integer(i.invtype);
-    out += ',';
-    integer(i.dframe);
-    out += ',';
-    real(i.dalpha);
+  line.Field("invaders");
+  AddRows(line, program.invaders, [&line](const Invader& i) {
+    line.PutReal(i.intInvaderX);
+    line.Put(',');
+    line.PutReal(i.intInvaderY);
+    line.Put(',');
+    line.PutInt(i.frame);
+    line.Put(',');
+    line.PutInt(i.invtype);
+    line.Put(',');
+    line.PutInt(i.dframe);
+    line.Put(',');
+    line.PutReal(i.dalpha);
   });
   line.Field("shields");
-  AppendRows(out, program.shields, [&](const Shield& s) {
-    real(s.ShieldX);
-    out += ',';
-    real(s.ShieldY);
+  AddRows(line, program.shields, [&line](const Shield& s) {
+    line.PutReal(s.ShieldX);
+    line.Put(',');
+    line.PutReal(s.ShieldY);
   });
   line.Field("invaderShots");
-  AppendRows(out, program.invaderShots, [&](const InvaderShot& s) {
-    real(s.ShotX);
-    out += ',';
-    real(s.ShotY);
+  AddRows(line, program.invaderShots, [&line](const InvaderShot& s) {
+    line.PutReal(s.ShotX);
+    line.Put(',');
+    line.PutReal(s.ShotY);
   });
 }
 
@@ -185,8 +204,10 @@ void WriteTraceLine(std::string& text, const Program& program, long long present
   line.Int("ms", static_cast<long long>(ms));
   line.Text("screen", ScreenName(program.current));
   line.Int("rng", program.rng.state);
-  AppendSounds(line.Field("sounds"), sounds);
-  AppendStops(line.Field("stops"), stops);
+  line.Field("sounds");
+  AddSounds(line, sounds);
+  line.Field("stops");
+  AddStops(line, stops);
   line.Int("score", program.score);
   line.Int("hiScore", program.hiScore);
   line.Int("menuSelection", program.menuSelection);
@@ -241,6 +262,8 @@ bool TraceFile::Open(const std::string& path) {
   }
   file_ = std::fopen(path.c_str(), "wb");
   owned_ = file_ != nullptr;
+  // A game's line is some 4 KB: written out 64 KB at a time, not line by line.
+  if (owned_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
   return owned_;
 }
 
