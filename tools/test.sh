@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
+bash tools/check_includes.sh
 jobs=$(nproc)
 for fixed in ON OFF; do
   dir=build-test-fixed-$fixed
@@ -16,6 +17,8 @@ for fixed in ON OFF; do
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZO_WERROR=ON -DZO_FIXED_SCALE_DISPLAY="$fixed" \
     -DZO_BUILD_BENCH="$fixed" >/dev/null
   cmake --build "$dir" -j"$jobs"
+  # The runner is the program without any device: it links no SDL.
+  if ldd "$dir/zenthopulas-sim" | grep -i sdl; then echo "zenthopulas-sim links SDL" >&2; exit 1; fi
   (cd "$dir" && ctest --output-on-failure -j"$jobs")
   if [ "$fixed" = ON ]; then
     echo "== the benchmarks, short: a figure more than 4 times worse than its limit fails"

@@ -5,15 +5,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "assets/assets.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/image/png_writer.h"
 #include "platform/keys.h"
 #include "recording/replay_files.h"
+#include "shell/output_paths.h"
 #include "shell/runner_options.h"
 #include "shell/session.h"
+#include "shell/standard_streams.h"
+#include "shell/stop_signals.h"
 #include "shell/trace.h"
 
 namespace {
@@ -40,6 +43,7 @@ int DumpAssets(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!zo::OpenClosedStandardStreams()) return 1;
   std::string error;
   const auto options = zo::ParseRunnerOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
@@ -55,6 +59,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options->dumpAssets.empty()) return DumpAssets(options->dumpAssets);
+  if (const auto clash = zo::SameFileForTwoRoles({{"--input", options->input},
+                                                  {"--replay", options->replay},
+                                                  {"--record", options->record},
+                                                  {"--trace", options->trace}})) {
+    return Fail(*clash);
+  }
   if (!options->dir.empty() && !zo::IsFolder(options->dir)) return Fail("--dir " + options->dir + ": no such folder");
   if (!options->pngDir.empty() && !zo::IsFolder(options->pngDir)) {
     return Fail("--png-dir " + options->pngDir + ": no such folder");
@@ -65,34 +75,33 @@ int main(int argc, char** argv) {
   zo::Recording input;
   input.isScript = true;
   if (!options->input.empty()) {
-    std::ifstream in(options->input, std::ios::binary);
-    if (!in) return Fail("cannot read input script " + options->input);
-    std::stringstream text;
-    text << in.rdbuf();
-    auto parsed = zo::ParseInputScript(text.str(), error);
+    std::string text;
+    if (!zo::ReadInputFile(options->input, "input script", text, error)) return Fail(error);
+    auto parsed = zo::ParseInputScript(text, error);
     if (!parsed) return Fail(error);
     input.script = std::move(*parsed);
   } else if (!options->replay.empty()) {
-    auto recording = zo::LoadRecording(options->replay, error);
+    auto recording = zo::LoadRecording(options->replay, error, "zenthopulas-sim");
     if (!recording) return Fail(error);
     input = std::move(*recording);
   }
   const bool replaying = !options->replay.empty();
 
-  zo::TraceFile trace;
-  if (!options->trace.empty() && !trace.Open(options->trace)) return Fail("cannot write trace " + options->trace);
-
-  // A replay sets up the recorded files, in --dir or in a folder of its own.
+  // A replay sets up the recorded files, in --dir or in a folder of its own,
+  // before the trace is begun: a replay that cannot start leaves no trace.
   zo::TemporaryFolder temporary;
   std::string dir = options->dir.empty() ? "." : options->dir;
   if (replaying) {
     if (options->dir.empty()) {
-      temporary.path = zo::MakeTemporaryFolder();
-      if (temporary.path.empty()) return Fail("cannot make a temporary folder");
+      temporary.path = zo::MakeTemporaryFolder(error);
+      if (temporary.path.empty()) return Fail(error);
       dir = temporary.path;
     }
     if (!zo::PutRecordedFiles(input, dir, error)) return Fail(error);
   }
+
+  zo::TraceFile trace;
+  if (!options->trace.empty() && !trace.Open(options->trace)) return Fail("cannot write trace " + options->trace);
 
   zo::SessionOptions session;
   session.replay = &input;
@@ -100,10 +109,6 @@ int main(int argc, char** argv) {
   session.frames = options->frames;
   session.pngAt = options->pngAt;
   const std::string pngDir = !options->pngDir.empty() ? options->pngDir : options->dir.empty() ? "." : options->dir;
-  session.picture = [&pngDir](const zo::Picture& picture, long long present) {
-    zo::WritePng(pngDir + "/frame-" + std::to_string(present) + ".png", picture, 0, 0, picture.width, picture.height,
-                 false);
-  };
   if (trace.IsOpen()) session.trace = [&trace](const std::string& line) { trace.Line(line); };
   // Nothing can show the pictures when none is asked for and no F10 takes a
   // screenshot.
@@ -113,6 +118,36 @@ int main(int argc, char** argv) {
                              (e.action == zo::ScriptAction::KeyDown || e.action == zo::ScriptAction::KeyTap);
                     });
 
+  // A picture that cannot be written is told at the end; the run goes on.
+  bool picturesFailed = false;
+  session.picture = [&pngDir, &picturesFailed](const zo::Picture& picture, long long present) {
+    const std::string path = pngDir + "/frame-" + std::to_string(present) + ".png";
+    if (!zo::WritePng(path, picture, 0, 0, picture.width, picture.height, false) && !picturesFailed) {
+      picturesFailed = true;
+      std::fprintf(stderr, "zenthopulas-sim: cannot write the picture %s\n", path.c_str());
+    }
+  };
+  std::optional<zo::Recorder> recorder;
+  if (!options->record.empty()) {
+    recorder.emplace(options->record);
+    session.recorder = &*recorder;
+  }
+  std::vector<zo::GameResult> games;
+  if (options->summary) session.gameEnded = [&games](const zo::GameResult& game) { games.push_back(game); };
+
+  zo::CatchStopSignals();
   zo::HeadlessPlatform machine(dir);
-  return zo::RunSession(machine, session);
+  int status = zo::RunSession(machine, session);
+  for (const zo::GameResult& game : games) {
+    std::printf("{\"game\":%d,\"score\":%d,\"wave\":%d,\"presents\":%lld,\"start\":%lld,\"end\":%lld,"
+                "\"bunkerCount\":%d,\"kept\":%s%s}\n",
+                game.number, game.score, game.wave, game.end - game.start, game.start, game.end, game.bunkerCount,
+                &game == &games.back() ? "true" : "false", input.cutShort ? ",\"cutShort\":true" : "");
+  }
+  if (!trace.Finish()) {
+    std::fprintf(stderr, "zenthopulas-sim: cannot write the trace %s\n", options->trace.c_str());
+    status = status == 0 ? 1 : status;
+  }
+  if (picturesFailed || (recorder && recorder->Failed())) status = status == 0 ? 1 : status;
+  return status;
 }
