@@ -31,7 +31,7 @@ constexpr Figure kFigures[] = {
      400000.0},
     {kRunnerDrawing, "runner, drawing every frame", "runner, drawing every frame (`--png-at` its last present)",
      Kind::FramesPerSecondAtLeast, 8000.0},
-    {kRunnerTrace, "runner, full trace", "runner, full trace", Kind::FramesPerSecondAtLeast, 44000.0},
+    {kRunnerTrace, "runner, full trace", "runner, full trace", Kind::FramesPerSecondAtLeast, 48000.0},
     {kRecordingFrame, "what --record adds to a frame", "what `--record` adds to a frame (12 intakes, 8 joystick reads)",
      Kind::MicrosAtMost, 5.0},
 };
