@@ -18,7 +18,7 @@ source "$here/scaled_modes.sh"
 source "$here/replay.sh"
 trap cleanup EXIT
 
-for tool in Xvfb openbox xdotool xprop; do
+for tool in Xvfb openbox xdotool xprop "$PYTHON"; do
   command -v "$tool" >/dev/null || fail "$tool is missing (tools/install-deps.sh installs it)"
 done
 [ -x "$WINTOOL" ] || fail "$WINTOOL was not built (libx11-dev missing?)"
