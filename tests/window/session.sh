@@ -17,11 +17,12 @@ shot_pixels() { "$WINTOOL" count "$1" "$2" 0 4 212 0 70 190 255 190 255 | awk '{
 # Sound in the disk audio file, placed by the trace: while a game is played,
 # trace_query.py marks notes the audio file's size beside the trace's last
 # present every 10 ms, and its sound questions tell from those marks which
-# bytes hold which sound (trace_query.py explains how).
+# bytes hold which sound (trace_query.py explains how). The marks are taken
+# by a child of this shell, so that stop_marks ends it.
 start_marks() {
   MARKS="$WORK/marks.txt"
   : >"$MARKS"
-  game_query --marks "$MARKS" marks "$1" &
+  "$PYTHON" "$WINDOW_DIR/trace_query.py" --trace "$GAME_TRACE" --marks "$MARKS" marks "$1" &
   MARKS_PID=$!
 }
 stop_marks() { stop_pid "$MARKS_PID"; }

@@ -39,6 +39,7 @@ import time
 
 POLL_S = 0.05
 MARK_S = 0.01
+MARKS_LIMIT_S = 600  # marks are taken over one game, a few minutes at the most
 
 # The big lists of a game line, which no question reads: parsed lines are kept
 # without them.
@@ -441,11 +442,13 @@ def silence_after(a, files):
 
 
 def write_marks(a, files):
-    """Until stopped, every 10 ms appends the audio file's size and then the
-    trace's last present to the marks file."""
+    """Every 10 ms appends the audio file's size and then the trace's last
+    present to the marks file, until stopped, the game has ended or
+    MARKS_LIMIT_S have passed."""
     trace = files.trace()
+    end = time.monotonic() + MARKS_LIMIT_S
     with open(files.marks_path, "a") as out:
-        while True:
+        while trace.exit_status() is None and time.monotonic() < end:
             try:
                 size = os.stat(a.audio).st_size
             except FileNotFoundError:
