@@ -65,6 +65,7 @@ start_installed() {
 }
 
 start_x
+start_queries
 
 step "first run: the files of a first run in the per-user data folder"
 sim_pictures sim-first 2 2 ""

@@ -28,6 +28,7 @@ GAME_REC=""
 XVFB_PID=""
 WM_PID=""
 MARKS_PID=""  # session.sh's audio marks
+QUERY_PID=""  # trace_query.py answering questions (start_queries)
 
 fail() {
   echo "FAIL: $*" >&2
@@ -56,6 +57,7 @@ stop_pid() {
 }
 
 cleanup() {
+  stop_pid "$QUERY_PID"
   stop_pid "$MARKS_PID"
   stop_pid "$GAME_PID"
   stop_pid "$WM_PID"
@@ -92,10 +94,29 @@ start_game() {
   GAME_PID=$!
 }
 
-# Questions to trace_query.py; game_query asks about the running game's
-# trace and recording. Conditions are FIELD OP VALUE in one word
-# (screen==game, baseX>=70); see trace_query.py.
-query() { "$PYTHON" "$WINDOW_DIR/trace_query.py" "$@"; }
+# Questions to trace_query.py, with its command-line words; game_query asks
+# about the running game's trace and recording. Conditions are FIELD OP VALUE
+# in one word (screen==game, baseX>=70); see trace_query.py. One
+# trace_query.py answers them all, started by start_queries: it reads each
+# file on from where it left it, and a question costs no process start (a
+# busy machine starts a process in tenths of a second).
+start_queries() {
+  coproc QUERY_SERVER { exec "$PYTHON" "$WINDOW_DIR/trace_query.py" --serve; }
+  QUERY_PID=$QUERY_SERVER_PID
+  # Descriptors of its own, which subshells keep (bash closes a coprocess's).
+  exec {QUERY_IN}>&"${QUERY_SERVER[1]}" {QUERY_OUT}<&"${QUERY_SERVER[0]}"
+}
+# Prints the answer's lines up to the status line, and returns that status.
+query() {
+  local IFS=$'\x1f' line
+  printf '%s\n' "$*" >&"$QUERY_IN"
+  while IFS= read -r -t 300 line <&"$QUERY_OUT"; do
+    [[ $line != $'\x1e'* ]] || return "${line:1}"
+    printf '%s\n' "$line"
+  done
+  echo "trace_query.py gave no answer to: $*" >&2
+  return 3
+}
 game_query() { query --trace "$GAME_TRACE" --rec "$GAME_REC" "$@"; }
 
 # The last present in the trace (0 before the first one).
@@ -204,6 +225,11 @@ screenshot() {
   local dir=$1 out=$2
   rm -f "$dir/screenshot.png" "$dir/screenshot.jpg"
   keys F10
+  keep_screenshot "$dir" "$out"
+}
+# Checks the screenshots in DIR that F10 wrote and copies the PNG to OUT.
+keep_screenshot() {
+  local dir=$1 out=$2
   [ -s "$dir/screenshot.png" ] && [ -s "$dir/screenshot.jpg" ] || fail "F10 wrote no screenshots"
   cp "$dir/screenshot.png" "$out"
   [ "$(head -c 3 "$dir/screenshot.jpg" | od -An -tx1 | tr -d ' ')" = "ffd8ff" ] || fail "screenshot.jpg is no JPEG"
@@ -237,20 +263,24 @@ move_and_screenshot() {
 # frame from the present before F10's intake to two presents later; the
 # shot must be in flight and clear of the base, the base standing still
 # and the score unchanged in all of them. The shot flies for about a
-# second; when F10 reaches the game later than that (a busy machine), the
-# shot is fired again, up to five times. SHOT_PRESENT is the last of those
-# presents.
+# second; F10 is typed as soon as the trace shows the shot clear, with all
+# else asked before. When F10 reaches the game later than that (a busy
+# machine), the shot is fired again, up to five times. SHOT_PRESENT is the
+# last of those presents.
 SHOT_PRESENT=0
 fire_and_screenshot() {
-  local dir=$1 out=$2 from before x score
+  local dir=$1 out=$2 before before_f10 x score
   for _ in 1 2 3 4 5; do
     wait_trace 30 playerShotActive==false deathTimer==0
-    from=$(last_present)
     before=$(key_count space down)
+    before_f10=$(key_count F10 down)
+    rm -f "$dir/screenshot.png" "$dir/screenshot.jpg"
     xdotool key space
-    game_query --until 30 first-present --from "$from" playerShotActive==true 'playerShotY<=204' >/dev/null ||
+    game_query --until 30 first-present --from "$SHOWN_AT" playerShotActive==true 'playerShotY<=204' >/dev/null ||
       fail "the shot never climbed clear of the base"
-    screenshot "$dir" "$out"
+    xdotool key F10
+    key_taken F10 down "$before_f10"
+    keep_screenshot "$dir" "$out"
     SHOT_PRESENT=$((KEY_STAMP + 2))
     x=$(game_query field baseX --at "$KEY_STAMP")
     score=$(game_query field score --at "$KEY_STAMP")

@@ -24,6 +24,7 @@ done
 [ -x "$WINTOOL" ] || fail "$WINTOOL was not built (libx11-dev missing?)"
 
 start_x
+start_queries
 # ZO_WINDOW_ONLY=NAME runs one of the scenarios below alone.
 if grep -q '^ZO_FIXED_SCALE_DISPLAY:BOOL=OFF' "$BUILD/CMakeCache.txt"; then
   echo "== real window, scaled display ($BUILD)"

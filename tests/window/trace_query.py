@@ -10,6 +10,7 @@ them and take pictures; they ask here when the game has taken a key in, when
 a present has come, and what the game showed at a present.
 
     trace_query.py [--trace FILE] [--rec FILE] [--marks FILE] [--until SECONDS] [--quiet] QUESTION ...
+    trace_query.py --serve      the same questions, one a line on standard input
 
 With --until, a question the files cannot answer yet is asked again every
 50 ms until they can or the time is up: a bounded poll on the game's own
@@ -67,36 +68,48 @@ class GrowingFile:
 
     def __init__(self, path):
         self.path = path
+        self._start(None)
+
+    def _start(self, identity):
         self.lines = []
+        self._identity = identity
         self._offset = 0
         self._rest = b""
 
     def refresh(self):
+        """Reads what was added; True when the file was made anew since."""
         try:
             with open(self.path, "rb") as f:
+                status = os.fstat(f.fileno())
+                identity = (status.st_dev, status.st_ino)
+                anew = identity != self._identity or status.st_size < self._offset
+                if anew:
+                    self._start(identity)
                 f.seek(self._offset)
                 data = f.read()
         except FileNotFoundError:
-            return
+            return False
         self._offset += len(data)
         parts = (self._rest + data).split(b"\n")
         self._rest = parts.pop()
         self.lines.extend(parts)
+        return anew
 
 
 class Trace:
     """The game's trace: present P's line, the last present, the exit status."""
 
     def __init__(self, path):
-        if not path:
-            raise BadQuestion("no trace given")
         self.file = GrowingFile(path)
         self._parsed = {}
         self._lines_seen = 0
         self._exit = None
 
     def refresh(self):
-        self.file.refresh()
+        if self.file.refresh():
+            self._parsed = {}
+            self._lines_seen = 0
+            self._exit = None
 
     def _object(self, index):
         raw = self.file.lines[index]
@@ -141,8 +154,6 @@ class Recording:
     STAMP = re.compile(r"(\d+)(?::(\d+))?")
 
     def __init__(self, path):
-        if not path:
-            raise BadQuestion("no recording given")
         self.file = GrowingFile(path)
 
     def refresh(self):
@@ -459,20 +470,41 @@ def write_marks(a, files):
             time.sleep(MARK_S)
 
 
+# The files read so far, the most recently asked about last: a server asked
+# again about the same file reads only what was added since.
+KEPT_FILES = {}
+KEPT_MOST = 4
+
+
+def kept(kind, path):
+    key = (kind, path)
+    f = KEPT_FILES.pop(key, None) or kind(path)
+    KEPT_FILES[key] = f
+    while len(KEPT_FILES) > KEPT_MOST:
+        del KEPT_FILES[next(iter(KEPT_FILES))]
+    return f
+
+
 class Files:
+    """The files one question is about, each brought up to date once asked for."""
+
     def __init__(self, a):
         self.trace_path, self.rec_path, self.marks_path = a.trace, a.rec, a.marks
         self._trace = self._recording = self._marks = None
 
     def trace(self):
         if self._trace is None:
-            self._trace = Trace(self.trace_path)
+            if not self.trace_path:
+                raise BadQuestion("no trace given")
+            self._trace = kept(Trace, self.trace_path)
             self._trace.refresh()
         return self._trace
 
     def recording(self):
         if self._recording is None:
-            self._recording = Recording(self.rec_path)
+            if not self.rec_path:
+                raise BadQuestion("no recording given")
+            self._recording = kept(Recording, self.rec_path)
             self._recording.refresh()
         return self._recording
 
@@ -480,7 +512,7 @@ class Files:
         if self._marks is None:
             if not self.marks_path:
                 raise BadQuestion("no marks file given")
-            self._marks = GrowingFile(self.marks_path)
+            self._marks = kept(GrowingFile, self.marks_path)
         return self._marks
 
     def refresh(self):
@@ -507,7 +539,7 @@ def parser():
 
     conditions = (["conditions"], {"nargs": "*"})
     question("last-present", last_present, conditions)
-    question("first-present", FirstPresent(), (["--from"], {"dest": "start", "default": "1"}), conditions)
+    question("first-present", FirstPresent, (["--from"], {"dest": "start", "default": "1"}), conditions)
     question("last-has", last_has, conditions)
     question("every-present", every_present, (["start"], {"type": int}), (["end"], {"type": int}), conditions)
     question("present-reached", present_reached, (["present"], {"type": int}))
@@ -525,28 +557,55 @@ def parser():
     return p
 
 
-def main():
-    a = parser().parse_args()
+PARSER = parser()
+
+
+def ask(argv):
+    """(exit status, answer text) of one question."""
+    try:
+        a = PARSER.parse_args(argv)
+    except SystemExit as e:  # argparse has said what is wrong
+        return (e.code if isinstance(e.code, int) else 2), ""
+    run = a.run() if isinstance(a.run, type) else a.run  # a question that keeps a state while it polls
     files = Files(a)
     end = time.monotonic() + a.until
     try:
         while True:
             files.refresh()
             try:
-                answer = a.run(a, files)
+                answer = run(a, files)
                 break
             except NoAnswer as why:
                 if time.monotonic() >= end:
                     if not a.quiet:
-                        print(f"trace_query {a.question}: {why}", file=sys.stderr)
-                    return 1
+                        print(f"trace_query {a.question}: {why}", file=sys.stderr, flush=True)
+                    return 1, ""
             time.sleep(POLL_S)
     except BadQuestion as why:
-        print(f"trace_query {a.question}: {why}", file=sys.stderr)
-        return 2
-    if answer is not None:
-        print(answer)
-    return 0
+        print(f"trace_query {a.question}: {why}", file=sys.stderr, flush=True)
+        return 2, ""
+    return 0, "" if answer is None else str(answer)
+
+
+def serve():
+    """Answers questions from standard input, one a line, its words separated
+    by US (0x1f); each answer is followed by a line of RS (0x1e) and the exit
+    status. Files asked about again are read on from where they were left."""
+    for line in sys.stdin:
+        line = line.rstrip("\n")
+        status, text = ask(line.split("\x1f") if line else [])
+        sys.stdout.write((text + "\n" if text else "") + f"\x1e{status}\n")
+        sys.stdout.flush()
+
+
+def main():
+    if sys.argv[1:] == ["--serve"]:
+        serve()
+        return 0
+    status, text = ask(sys.argv[1:])
+    if text:
+        print(text)
+    return status
 
 
 if __name__ == "__main__":

@@ -135,6 +135,31 @@ class TraceQueryTest(unittest.TestCase):
         self.write(self.marks, "".join(f"{20000 * p} {p}\n" for p in range(1, 81)))
         quiet = 200000 + 8192 + 352800  # the sound at present 10 ends last
         self.assertEqual(self.ask("silence-after", "20"), (0, f"{quiet} {quiet + 352800}"))
+    def test_a_server_reads_on_where_it_left_off(self):
+        server = subprocess.Popen([sys.executable, TOOL, "--serve"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True)
+
+        def ask(*question):
+            server.stdin.write("\x1f".join(("--trace", self.trace) + question) + "\n")
+            server.stdin.flush()
+            lines = []
+            while not (line := server.stdout.readline()).startswith("\x1e"):
+                lines.append(line.rstrip("\n"))
+            return int(line[1:]), "\n".join(lines)
+
+        try:
+            self.write(self.trace, game_line(1) + "\n" + game_line(2)[:30])
+            self.assertEqual(ask("last-present"), (0, "1"))
+            with open(self.trace, "a") as f:
+                f.write(game_line(2)[30:] + "\n" + game_line(3, score=5) + "\n")
+            self.assertEqual(ask("first-present", "score>0"), (0, "3"))
+            self.assertEqual(ask("no-such-question")[0], 2)
+            self.write(self.trace, game_line(1, score=7) + "\n")  # a new game's trace
+            self.assertEqual(ask("field", "score"), (0, "7"))
+        finally:
+            server.stdin.close()
+            server.wait(timeout=60)
+
 
 if __name__ == "__main__":
     unittest.main()
