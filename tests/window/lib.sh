@@ -18,8 +18,7 @@ WINDOW_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 SCREEN_SIZE=1280x1024
 WINTOOL="$BUILD/zo_wintool"
 SIM="$BUILD/zenthopulas-sim"
-# Debian's python3: a version manager's shim earlier in PATH may take a
-# second to start, and the tests ask many questions.
+# Debian's python3, before a version manager's shim earlier in PATH.
 PYTHON=/usr/bin/python3
 [ -x "$PYTHON" ] || PYTHON=python3
 GAME_PID=""
