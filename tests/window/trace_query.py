@@ -37,6 +37,7 @@ import os
 import re
 import sys
 import time
+import traceback
 
 POLL_S = 0.05
 MARK_S = 0.01
@@ -583,6 +584,10 @@ def ask(argv):
             time.sleep(POLL_S)
     except BadQuestion as why:
         print(f"trace_query {a.question}: {why}", file=sys.stderr, flush=True)
+        return 2, ""
+    except Exception:  # a fault here must not end a server the next questions need
+        traceback.print_exc()
+        sys.stderr.flush()
         return 2, ""
     return 0, "" if answer is None else str(answer)
 
