@@ -102,7 +102,8 @@ replay_test() {
   keys space
   # Thirty presents more, and at least 120 in all: a trace long enough to
   # compare however quickly the keys above were read.
-  local until=$(($(last_present) + 30))
+  local until
+  until=$(($(last_present) + 30))
   wait_present $((until > 120 ? until : 120))
   "$WINTOOL" close "$(game_window)" || fail "the close request could not be sent"
   expect_exit_0 30
