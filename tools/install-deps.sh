@@ -14,7 +14,7 @@ play_packages=(
 test_packages=(
   clang-14 libclang-rt-14-dev llvm-14
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick openbox
+  xvfb xdotool x11-utils imagemagick openbox python3
   dpkg-dev file lintian desktop-file-utils appstream
 )
 web_packages=(emscripten cmake make g++ python3)
