@@ -81,8 +81,8 @@ void Restore(PlayScene& scene) {
   program.invaderShots = scene.invaderShots;
   program.rng = scene.rng;
   program.score = scene.score;
-  scene.platform.TakeSoundStarts();
-  scene.platform.TakeChannelStops();
+  scene.program.sound.TakeStarts();
+  scene.program.sound.TakeStops();
 }
 
 }  // namespace zo::bench

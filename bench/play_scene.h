@@ -4,13 +4,13 @@
 // state every measured frame starts from.
 #include <memory>
 
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "shell/program.h"
 
 namespace zo::bench {
 
 struct PlayScene {
-  PlayScene() : platform(".", InputScript{}), program(platform) {}
+  PlayScene() : platform("."), program(platform) {}
   HeadlessPlatform platform;
   Program program;
 

@@ -12,7 +12,7 @@
 
 #include "figures.h"
 #include "platform/keys.h"
-#include "shell/recorder.h"
+#include "recording/recorder.h"
 
 namespace zo::bench {
 

@@ -3,7 +3,7 @@
 # `cmake --install build --prefix P` puts both programs in P/bin; the package
 # puts them in /usr/games, as Debian does for games. Either way the programs
 # find themselves in a folder named bin or games, which is how the game knows
-# it is installed (src/platform/sdl_folders.h).
+# it is installed (src/platform/sdl/sdl_folders.h).
 include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -19,31 +19,10 @@ add_custom_command(
   COMMENT "Generating embedded images, sounds and font with the build machine's compiler"
   VERBATIM)
 
-# The shared core (with recordings, replays and GamePlatform) without the
-# SDL decoders, the PNG/JPEG screenshot writers and the command lines.
-set(ZO_WEB_SOURCES ${ZO_CORE_SOURCES})
-list(REMOVE_ITEM ZO_WEB_SOURCES
-  src/display/jpeg_writer.cpp
-  src/display/png_writer.cpp
-  src/display/screenshot.cpp
-  src/platform/headless_platform.cpp
-  src/platform/sdl_decoders.cpp
-  src/shell/game_options.cpp
-  src/shell/runner_options.cpp)
-list(APPEND ZO_WEB_SOURCES
-  src/display/web_screenshot.cpp
-  src/platform/web_decoders.cpp
-  src/platform/web_page.cpp
-  src/platform/web_platform.cpp
-  src/platform/web_storage.cpp
-  src/shell/main_web.cpp)
-
-add_executable(zenthopulas ${ZO_WEB_SOURCES} ${ZO_EMBEDDED_SOURCE})
+add_executable(zenthopulas ${ZO_COMMON_SOURCES} ${ZO_WEB_SOURCES} ${ZO_EMBEDDED_SOURCE})
 set_target_properties(zenthopulas PROPERTIES SUFFIX ".js")
 target_include_directories(zenthopulas PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_compile_definitions(zenthopulas PRIVATE
-  ZO_FIXED_SCALE_DISPLAY=$<IF:$<BOOL:${ZO_FIXED_SCALE_DISPLAY}>,1,0>
-  ZO_VERSION="${PROJECT_VERSION}")
+zo_program_definitions(zenthopulas PRIVATE)
 # The program ends by throwing ProgramEnd; the pacing's sleeps yield to the
 # browser through Asyncify.
 target_compile_options(zenthopulas PRIVATE -fexceptions -O2)

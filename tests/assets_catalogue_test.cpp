@@ -10,7 +10,7 @@
 
 #include "assets/bunker_shape.h"
 #include "assets/embedded.h"
-#include "platform/image.h"
+#include "platform/image/image.h"
 
 namespace zo {
 namespace {

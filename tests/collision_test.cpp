@@ -6,7 +6,7 @@
 
 #include "assets/embedded.h"
 #include "bmp_art.h"
-#include "platform/image.h"
+#include "platform/image/image.h"
 
 namespace zo {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "display/screen.h"
-#include "platform/recording.h"
+#include "recording/recording.h"
 #include "sim_run.h"
 
 namespace zo {

@@ -19,8 +19,8 @@
 #include <thread>
 
 #include "in_process_run.h"
-#include "platform/sdl_folders.h"
-#include "platform/sdl_platform.h"
+#include "platform/sdl/sdl_folders.h"
+#include "platform/sdl/sdl_platform.h"
 #include "shell/program.h"
 #include "shell/settings_files.h"
 #include "sim_run.h"
@@ -37,7 +37,7 @@ using test::WriteFile;
 // Rewrites the best score with ever larger values, from `first` on, until
 // killed; says on `landed` when the first rewrite is in place.
 [[noreturn]] void RewriteBestScoreForever(const std::filesystem::path& dir, std::int32_t first, int landed) {
-  HeadlessPlatform platform(dir.string(), {});
+  HeadlessPlatform platform(dir.string());
   auto program = std::make_unique<Program>(platform);
   program->folder = dir.string();
   for (std::int32_t score = first;; ++score) {
@@ -95,7 +95,7 @@ TEST(Faults, KillsWhileTheBestScoreIsRewrittenNeverLeaveAPartialFile) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) others += entry.path().filename() != "zo.dat";
   EXPECT_LE(others, 1);
   // The program reads the survivor back.
-  HeadlessPlatform platform(dir.string(), {});
+  HeadlessPlatform platform(dir.string());
   auto program = std::make_unique<Program>(platform);
   program->folder = dir.string();
   ReadOrCreateHiScoreFile(*program);
@@ -164,8 +164,10 @@ class TestFolderAndClock : public Platform {
   int LoadSound(std::string_view name, std::span<const std::uint8_t> wav, bool loop) override {
     return sdl_->LoadSound(name, wav, loop);
   }
-  int PlaySound(int sound, int channel) override { return sdl_->PlaySound(sound, channel); }
-  int ReserveChannel() override { return sdl_->ReserveChannel(); }
+  void PlaySound(int sound, int channel) override { sdl_->PlaySound(sound, channel); }
+  void SaveScreenshot(const Picture& picture, const std::string& folder, bool withAlpha) override {
+    sdl_->SaveScreenshot(picture, folder, withAlpha);
+  }
   void StopChannel(int channel) override { sdl_->StopChannel(channel); }
   std::string DataFolder() override { return folder_; }
 

@@ -13,7 +13,7 @@
 #include "frontend/options_screen.h"
 #include "frontend/title_screen.h"
 #include "in_process_run.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "shell/program.h"
 #include "sim_run.h"
 
@@ -52,7 +52,7 @@ TEST(FrontMenus, OptionsLabelsForEveryValue) {
 }
 
 TEST(FrontMenus, OptionsLineTextsLineUpTheirColons) {
-  HeadlessPlatform platform(".", {});
+  HeadlessPlatform platform(".");
   auto program = std::make_unique<Program>(platform);
   program->screen.Scale = 2.5f;
   program->screen.SDepth = 0;
@@ -142,7 +142,7 @@ TEST(Demonstration, WanderDrawsOneNumberFrom1To100EachFrame) {
 }
 
 TEST(OptionsChanges, EachLineStepsItsSettingInItsCycle) {
-  HeadlessPlatform platform(".", {});
+  HeadlessPlatform platform(".");
   auto program = std::make_unique<Program>(platform);
   struct Cycle {
     int line;
@@ -175,7 +175,7 @@ TEST(OptionsChanges, EachLineStepsItsSettingInItsCycle) {
 }
 
 TEST(OptionsChanges, DisplayLinesReopenAndRestoreBlendingAndAlpha) {
-  HeadlessPlatform platform(".", {});
+  HeadlessPlatform platform(".");
   auto program = std::make_unique<Program>(platform);
   program->drawAlpha = 0.5f;
   program->screen.Scale = fixedScaleDisplay == 1 ? 1.0f : 2.0f;

@@ -11,7 +11,7 @@
 #include "assets/assets.h"
 #include "display/render.h"
 #include "game/game_loop.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "shell/program.h"
 
 namespace zo::test {
@@ -34,7 +34,7 @@ inline Point LowestSolidPixel(const Image& image, int frame) {
 }
 
 struct GameFixture : ::testing::Test {
-  GameFixture() : platform(".", InputScript{}), program(platform) {
+  GameFixture() : platform("."), program(platform) {
     program.screen.SDepth = 0;  // a 320 x 240 window
     program.screen.Scale = 1.0f;
     StartUp(program, StartFiles::None);
@@ -106,7 +106,7 @@ struct GameFixture : ::testing::Test {
   // Names of the sounds started since the last call.
   std::vector<std::string> Sounds() {
     std::vector<std::string> names;
-    for (const SoundStart& s : platform.TakeSoundStarts()) names.push_back(s.name);
+    for (const SoundStart& s : program.sound.TakeStarts()) names.push_back(s.name);
     return names;
   }
 

@@ -33,11 +33,11 @@ TEST_F(MysteryShipTest, ComesWithThe22ndShotOnlyWithMoreThan7Invaders) {
     Hush();
     KeepInvaders(invaders);
     FireTriggerShot();
-    platform.TakeSoundStarts();
+    program.sound.TakeStarts();
     Frames(1);
     const bool comes = invaders > 7;
     EXPECT_EQ(program.game.ufoX, comes ? 1.0f : 0.0f);
-    const auto sounds = platform.TakeSoundStarts();
+    const auto sounds = program.sound.TakeStarts();
     if (comes) {
       ASSERT_EQ(sounds.size(), 2u);
       EXPECT_EQ(sounds[1].name, "sfx/ufo.wav");
@@ -59,7 +59,7 @@ TEST_F(MysteryShipTest, FliesTo321AndLeaves) {
   EXPECT_EQ(program.game.ufoX, 320.0f);
   Frames(1);  // drawn at 321, off the screen, and gone
   EXPECT_EQ(program.game.ufoX, 0.0f);
-  EXPECT_EQ(platform.TakeChannelStops(), std::vector<int>{program.game.ufoChannel});
+  EXPECT_EQ(program.sound.TakeStops(), std::vector<int>{program.game.ufoChannel});
   EXPECT_EQ(program.game.shotsFired, 22);
   EXPECT_EQ(program.game.ufoTriggerShots, 36);
   EXPECT_FALSE(program.game.ufoBonusEligible);
@@ -87,7 +87,7 @@ TEST_F(MysteryShipTest, HitScoresTheDrawnValueAndShowsItWhereTheShipWas) {
   AimAtShip();
   Random expected = program.rng;
   const std::int32_t points = 10 * RandomInt(expected, 25, 1) + 50;
-  platform.TakeSoundStarts();
+  program.sound.TakeStarts();
   Frames(1);
   EXPECT_EQ(program.game.ufoScoreValue, points);
   EXPECT_EQ(program.score, points);
@@ -97,8 +97,8 @@ TEST_F(MysteryShipTest, HitScoresTheDrawnValueAndShowsItWhereTheShipWas) {
   EXPECT_FALSE(program.game.playerShotActive);
   EXPECT_EQ(program.game.shotsFired, 22);
   EXPECT_EQ(program.game.ufoTriggerShots, 36);
-  EXPECT_EQ(platform.TakeChannelStops(), std::vector<int>{program.game.ufoChannel});
-  EXPECT_EQ(platform.TakeSoundStarts().at(0).name, "sfx/ufoshot.wav");
+  EXPECT_EQ(program.sound.TakeStops(), std::vector<int>{program.game.ufoChannel});
+  EXPECT_EQ(program.sound.TakeStarts().at(0).name, "sfx/ufoshot.wav");
 
   Frames(1);  // the points show where the ship was hit
   EXPECT_EQ(program.game.ufoScoreTimer, 2.0f);

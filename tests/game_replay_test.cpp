@@ -7,6 +7,7 @@
 
 #include "game/game_loop.h"
 #include "game_fixture.h"
+#include "scripted_platform.h"
 #include "platform/keys.h"
 
 namespace zo::test {
@@ -72,7 +73,7 @@ struct GameRun {
 };
 
 GameRun PlayOneGame() {
-  HeadlessPlatform platform(".", PlayerScript());
+  ScriptedPlatform platform(".", PlayerScript());
   Program program(platform);
   program.screen.SDepth = 0;
   StartUp(program, StartFiles::None);

@@ -199,7 +199,7 @@ TEST_F(WaveTest, EscapeEndsTheGameAfterTheFadeAndTheTypedText) {
   EXPECT_EQ(seen.gameOver, 400);
   EXPECT_EQ(program.game.lives, 0);
   EXPECT_EQ(program.game.waveNumber, 1);
-  EXPECT_TRUE(platform.TakeChannelStops().empty());
+  EXPECT_TRUE(program.sound.TakeStops().empty());
   for (const std::string& name : Sounds()) EXPECT_NE(name, "sfx/boom.wav");
 }
 
@@ -208,7 +208,7 @@ TEST_F(WaveTest, GameOverSilencesAShipStillFlying) {
   program.game.ufoX = 200.0f;
   program.game.ufoChannel = 0;
   GameOver(program);
-  EXPECT_EQ(platform.TakeChannelStops(), std::vector<int>{0});
+  EXPECT_EQ(program.sound.TakeStops(), std::vector<int>{0});
   EXPECT_EQ(platform.Presents(), 400);
   EXPECT_EQ(program.current, ScreenId::GameOver);
   EXPECT_EQ(program.game.ufoX, 200.0f);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bmp_art.h"
-#include "platform/image.h"
+#include "platform/image/image.h"
 
 namespace zo {
 namespace {

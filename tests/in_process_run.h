@@ -14,8 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless_platform.h"
-#include "platform/input_script.h"
+#include "platform/headless/headless_platform.h"
+#include "scripted_platform.h"
+#include "recording/input_script.h"
 #include "shell/program.h"
 
 namespace zo::test {
@@ -34,7 +35,7 @@ inline int RunInProcess(const std::filesystem::path& dir, const std::string& scr
     std::fprintf(stderr, "bad script: %s\n", error.c_str());
     return -2;
   }
-  HeadlessPlatform platform(dir.string(), std::move(*parsed));
+  ScriptedPlatform platform(dir.string(), std::move(*parsed));
   auto program = std::make_unique<Program>(platform);
   program->afterPresent = [&](Program& p) {
     const long long present = platform.Presents();

@@ -1,7 +1,8 @@
 // Press counts, down flags, flushes and the composite inputs.
 #include <gtest/gtest.h>
 
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
+#include "scripted_platform.h"
 #include "shell/input.h"
 #include "shell/program.h"
 
@@ -19,7 +20,7 @@ struct InputFixture : ::testing::Test {
   void Down(int key, bool repeat = false) { platform.QueueEvent({EventType::KeyDown, key, repeat}); }
   void Up(int key) { platform.QueueEvent({EventType::KeyUp, key, false}); }
 
-  HeadlessPlatform platform;
+  ScriptedPlatform platform;
   Program program;
 };
 
@@ -63,7 +64,7 @@ TEST_F(InputFixture, SelectStopsAtTheFirstPressAndKeepsTheRest) {
   InputScript script;
   script.usesJoystick = true;
   script.events = {{0, ScriptAction::JoyDown, 0, 0, 0.0f}, {0, ScriptAction::JoyDown, 0, 1, 0.0f}};
-  HeadlessPlatform pads(".", script);
+  ScriptedPlatform pads(".", script);
   Program p(pads);
   pads.EnumerateJoysticks();
   EXPECT_TRUE(Select(p));
@@ -81,7 +82,7 @@ TEST(MenuMovement, JoystickMovesOncePerEndPositionAndKeysAreReadEveryFrame) {
   script.usesJoystick = true;
   script.events = {{0, ScriptAction::JoyY, 0, 0, 1.0f}, {1, ScriptAction::JoyY, 0, 0, 0.999f},
                    {2, ScriptAction::JoyY, 0, 0, 1.0f}};
-  HeadlessPlatform pads(".", script);
+  ScriptedPlatform pads(".", script);
   Program p(pads);
   pads.EnumerateJoysticks();
   // Held fully down: one move, then none while it stays there.

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/recording.h"
+#include "recording/recording.h"
 #include "sim_run.h"
 
 namespace zo {

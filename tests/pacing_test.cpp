@@ -2,7 +2,7 @@
 // the vertical blank used only while presents really wait for it.
 #include <gtest/gtest.h>
 
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "shell/pacing.h"
 #include "shell/program.h"
 
@@ -10,7 +10,7 @@ namespace zo {
 namespace {
 
 TEST(Pacing, ThreeFramesTakeFiftyMillisecondsAndLateFramesAreNotMadeUp) {
-  HeadlessPlatform platform(".", {});
+  HeadlessPlatform platform(".");
   Program program(platform);
   StartPacing(program);
   std::vector<std::uint64_t> times;
@@ -33,7 +33,7 @@ TEST(Pacing, ThreeFramesTakeFiftyMillisecondsAndLateFramesAreNotMadeUp) {
 // many presents as `waitingPresents` allows, then come back after 1 ms.
 class VsyncPlatform : public HeadlessPlatform {
  public:
-  explicit VsyncPlatform(int waitingPresents) : HeadlessPlatform(".", {}), waitingPresents_(waitingPresents) {}
+  explicit VsyncPlatform(int waitingPresents) : HeadlessPlatform("."), waitingPresents_(waitingPresents) {}
   bool HasVerticalBlank() const override { return true; }
   void Show(const Picture& picture, bool waitForVerticalBlank) override {
     HeadlessPlatform::Show(picture, waitForVerticalBlank);

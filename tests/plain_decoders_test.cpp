@@ -1,5 +1,4 @@
-// Our own BMP and WAVE readers (the browser build's decoders) against SDL's
-// (the desktop's): the same pixels and samples for every embedded file, and
+// Our own BMP and WAVE readers, which every build uses, against SDL's: the same pixels and samples for every embedded file, and
 // no picture or sound from bytes that are none.
 #include <gtest/gtest.h>
 
@@ -8,8 +7,8 @@
 
 #include "assets/assets.h"
 #include "bmp_art.h"
-#include "platform/bmp_decode.h"
-#include "platform/plain_decoders.h"
+#include "platform/image/bmp_decode.h"
+#include "sdl_reference_decoders.h"
 
 namespace zo {
 namespace {
@@ -19,8 +18,8 @@ bool EndsWith(std::string_view name, std::string_view end) {
 }
 
 void ExpectSamePicture(std::span<const std::uint8_t> bytes, const std::string& what) {
-  const std::optional<DecodedBmp> sdl = DecodeBmp(bytes);
-  const std::optional<DecodedBmp> plain = ReadPlainBmp(bytes);
+  const std::optional<DecodedBmp> sdl = SdlDecodeBmp(bytes);
+  const std::optional<DecodedBmp> plain = DecodeBmp(bytes);
   ASSERT_TRUE(sdl) << what;
   ASSERT_TRUE(plain) << what;
   EXPECT_EQ(plain->width, sdl->width) << what;
@@ -29,8 +28,8 @@ void ExpectSamePicture(std::span<const std::uint8_t> bytes, const std::string& w
 }
 
 void ExpectSameSound(std::span<const std::uint8_t> bytes, const std::string& what) {
-  const std::optional<DecodedSound> sdl = DecodeWav(bytes);
-  const std::optional<DecodedSound> plain = ReadPlainWav(bytes);
+  const std::optional<DecodedSound> sdl = SdlDecodeWav(bytes);
+  const std::optional<DecodedSound> plain = DecodeWav(bytes);
   ASSERT_TRUE(sdl) << what;
   ASSERT_TRUE(plain) << what;
   EXPECT_EQ(plain->rate, sdl->rate) << what;
@@ -106,9 +105,9 @@ TEST(PlainDecoders, BytesThatAreNoneGiveNothing) {
     // Cut short inside the headers, the palette or the first rows.
     for (const std::size_t keep : {std::size_t{0}, std::size_t{11}, std::size_t{30}, std::size_t{60}, bytes.size() / 2}) {
       const std::span<const std::uint8_t> cut(bytes.data(), keep);
-      EXPECT_FALSE(ReadPlainBmp(cut)) << file.name << " cut to " << keep;
+      EXPECT_FALSE(DecodeBmp(cut)) << file.name << " cut to " << keep;
       if (keep < 44) {
-        EXPECT_FALSE(ReadPlainWav(cut)) << file.name << " cut to " << keep;
+        EXPECT_FALSE(DecodeWav(cut)) << file.name << " cut to " << keep;
       }
     }
   }
@@ -116,11 +115,11 @@ TEST(PlainDecoders, BytesThatAreNoneGiveNothing) {
   std::vector<std::uint8_t> bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0,
                                    0, 0, 1, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0,
                                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0, 0x50, 0, 0, 0};
-  EXPECT_FALSE(ReadPlainBmp(bmp));
   EXPECT_FALSE(DecodeBmp(bmp));
+  EXPECT_FALSE(SdlDecodeBmp(bmp));
   bmp[62] = 0x10;  // colour 1: white
-  ASSERT_TRUE(ReadPlainBmp(bmp));
-  EXPECT_EQ(ReadPlainBmp(bmp)->pixels, std::vector<std::uint32_t>{0xFFFFFFFFu});
+  ASSERT_TRUE(DecodeBmp(bmp));
+  EXPECT_EQ(DecodeBmp(bmp)->pixels, std::vector<std::uint32_t>{0xFFFFFFFFu});
   ExpectSamePicture(bmp, "two-colour palette");
 }
 

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "in_process_run.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
+#include "scripted_platform.h"
 #include "platform/keys.h"
-#include "platform/recording.h"
-#include "platform/replay_source.h"
-#include "shell/game_platform.h"
-#include "shell/recorder.h"
+#include "recording/recording.h"
+#include "recording/replay_source.h"
+#include "shell/session_platform.h"
+#include "recording/recorder.h"
 #include "sim_run.h"
 
 namespace zo {
@@ -87,12 +88,11 @@ int RecordHeadlessRun(const std::filesystem::path& dir, const std::string& path,
                       long long frames) {
   std::string error;
   auto parsed = ParseInputScript(script, error);
-  HeadlessPlatform headless(dir.string(), std::move(*parsed));
-  GamePlatform platform(headless);
+  ScriptedPlatform headless(dir.string(), std::move(*parsed));
+  SessionPlatform platform(headless);
   Recorder recorder(path);
   platform.recorder = &recorder;
   auto program = std::make_unique<Program>(platform);
-  platform.frameMs = &program->pacing.frameMs;
   long long presents = 0;
   program->afterPresent = [&](Program& p) {
     if (++presents == 1) recorder.Header(p.startSettings, p.startHiScore);

@@ -11,9 +11,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "display/png_writer.h"
+#include "platform/image/png_writer.h"
 #include "display/screen.h"
 #include "display/screenshot.h"
+#include "platform/image/screenshot_files.h"
 #include "in_process_run.h"
 #include "sim_run.h"
 
@@ -174,7 +175,7 @@ TEST(Screenshot, BothFilesHoldTheTopLeftCaptureInEveryLayout) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.withAlpha ? " alpha" : ""));
     const auto dir = FreshFolder("screenshot");
     const Picture picture = TestPicture(c.width, c.height);
-    SaveScreenshot(picture, dir.string(), c.withAlpha);
+    WriteScreenshotFiles(picture, dir.string(), c.withAlpha);
     ExpectPngEqualsCapture(DecodePng(dir / "screenshot.png"), picture, c.withAlpha);
     ExpectJpegShowsCapture(DecodeJpeg(dir / "screenshot.jpg"), picture);
     EXPECT_EQ(CountOtherFiles(dir, {"screenshot.png", "screenshot.jpg"}), 0);
@@ -193,7 +194,7 @@ TEST(Screenshot, UnwritableFileIsSkippedAndTheOtherStillWritten) {
     const auto errors = dir.parent_path() / (dir.filename().string() + "-errors.txt");
     const int status = RunInChild(
         [&] {
-          SaveScreenshot(TestPicture(320, 240), dir.string(), false);
+          WriteScreenshotFiles(TestPicture(320, 240), dir.string(), false);
           return 0;
         },
         errors);

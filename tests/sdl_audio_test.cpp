@@ -4,13 +4,16 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "platform/sdl_platform.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/sdl/sdl_platform.h"
 
 namespace zo {
 namespace {
@@ -61,42 +64,67 @@ TEST_F(SdlAudioTest, WithoutADeviceEveryCallSucceedsSilently) {
   const int first = platform_->LoadSound("first", wav, false);
   const int second = platform_->LoadSound("second", wav, true);
   const int broken = platform_->LoadSound("broken", std::vector<std::uint8_t>{1, 2, 3}, false);
-  EXPECT_NE(first, second);
-  EXPECT_NE(second, broken);
-  const int reserved = platform_->ReserveChannel();
-  EXPECT_GE(reserved, 0);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
+  EXPECT_EQ(broken, 2);
   for (int sound : {first, second, broken, -1, 99}) {
-    EXPECT_EQ(platform_->PlaySound(sound, -1), -1) << sound;
-    EXPECT_EQ(platform_->PlaySound(sound, reserved), -1) << sound;
+    for (int channel : {-1, 0, 31, 32}) platform_->PlaySound(sound, channel);
   }
-  for (int channel : {-1, -100, 0, reserved, 31, 32, 1000}) platform_->StopChannel(channel);
+  for (int channel : {-1, -100, 0, 31, 32, 1000}) platform_->StopChannel(channel);
 }
 
-TEST_F(SdlAudioTest, FreePlaysNeverTakeTheReservedChannel) {
-  platform_ = PlatformWithAudioDriver("dummy");
-  const int loop = platform_->LoadSound("loop", SquareWave(22050, 2205), true);
-  const int reserved = platform_->ReserveChannel();
-  EXPECT_EQ(platform_->ReserveChannel(), reserved);
+// The sound seam's contract, the same table through every machine that can
+// run here: handles in load order, a play starts on exactly the channel it
+// names (replacing what played there), a stop stops that channel only, and
+// a play or stop out of range does nothing.
+struct SoundStep {
+  const char* what;
+  int sound;    // -1: a stop
+  int channel;
+  std::vector<int> playing;  // the channels playing afterwards
+};
+const std::vector<SoundStep> kSoundTable = {
+    {"a loop on channel 0", 0, 0, {0}},
+    {"another on channel 5", 1, 5, {0, 5}},
+    {"the last channel", 0, kSoundChannels - 1, {0, 5, kSoundChannels - 1}},
+    {"a channel out of range", 0, kSoundChannels, {0, 5, kSoundChannels - 1}},
+    {"a negative channel", 1, -1, {0, 5, kSoundChannels - 1}},
+    {"an unknown sound", 7, 3, {0, 5, kSoundChannels - 1}},
+    {"stop channel 5", -1, 5, {0, kSoundChannels - 1}},
+    {"replace channel 0", 1, 0, {0, kSoundChannels - 1}},
+    {"stop a channel out of range", -1, kSoundChannels, {0, kSoundChannels - 1}},
+    {"stop channel 0", -1, 0, {kSoundChannels - 1}},
+};
 
-  std::vector<int> used;
-  for (int channel = platform_->PlaySound(loop, -1); channel != -1; channel = platform_->PlaySound(loop, -1)) {
-    ASSERT_NE(channel, reserved);
-    ASSERT_LT(used.size(), 100u) << "free plays never ran out of channels";
-    used.push_back(channel);
+void RunSoundTable(Platform& platform, const std::function<bool(int channel)>& playing) {
+  ASSERT_EQ(platform.LoadSound("a", SquareWave(22050, 2205), true), 0);
+  ASSERT_EQ(platform.LoadSound("b", SquareWave(11025, 2205), true), 1);
+  for (const SoundStep& step : kSoundTable) {
+    SCOPED_TRACE(step.what);
+    if (step.sound < 0) {
+      platform.StopChannel(step.channel);
+    } else {
+      platform.PlaySound(step.sound, step.channel);
+    }
+    for (int channel = 0; channel < kSoundChannels; ++channel) {
+      const bool expected = std::find(step.playing.begin(), step.playing.end(), channel) != step.playing.end();
+      EXPECT_EQ(playing(channel), expected) << "channel " << channel;
+    }
   }
-  // Enough channels for a busy frame's sounds besides the reserved one,
-  // which is still free for plays that name it.
-  EXPECT_GE(used.size(), 16u);
-  EXPECT_EQ(platform_->PlaySound(loop, reserved), reserved);
-  // Playing on a given channel replaces what was there.
-  EXPECT_EQ(platform_->PlaySound(loop, used.front()), used.front());
+}
+
+TEST_F(SdlAudioTest, TheSoundSeamKeepsItsContract) {
+  platform_ = PlatformWithAudioDriver("dummy");
+  RunSoundTable(*platform_, [](int channel) { return Mix_Playing(channel) == 1; });
+  HeadlessPlatform headless;
+  RunSoundTable(headless, [&headless](int channel) { return headless.ChannelSound(channel) >= 0; });
 }
 
 TEST_F(SdlAudioTest, StopHaltsOnlyAValidChannel) {
   platform_ = PlatformWithAudioDriver("dummy");
   const int loop = platform_->LoadSound("loop", SquareWave(22050, 2205), true);
-  const int channel = platform_->PlaySound(loop, -1);
-  ASSERT_GE(channel, 0);
+  const int channel = 3;
+  platform_->PlaySound(loop, channel);
   for (int bad : {-1, -2, 32, 1000}) platform_->StopChannel(bad);
   EXPECT_EQ(Mix_Playing(channel), 1);
   platform_->StopChannel(channel);
@@ -113,14 +141,11 @@ TEST_F(SdlAudioTest, LoopFlagKeepsTheSoundGoing) {
   const int onceSound = platform_->LoadSound("once", wav, false);
   const int loopSound = platform_->LoadSound("looped", wav, true);
   Mix_SetPostMix(CountMixingPass, nullptr);
-  // The loop first: the short sound may be mixed to its end at any moment
-  // after it starts, and its channel would then be free for the next play.
-  const int looped = platform_->PlaySound(loopSound, -1);
-  const int once = platform_->PlaySound(onceSound, -1);
+  const int looped = 1;
+  const int once = 2;
+  platform_->PlaySound(loopSound, looped);
+  platform_->PlaySound(onceSound, once);
   const int passesAtStart = mixingPasses.load();
-  ASSERT_GE(looped, 0);
-  ASSERT_GE(once, 0);
-  ASSERT_NE(once, looped);
   // Only SDL's audio thread mixes (SDL_mixer has no call that mixes on
   // demand), so the outcome is read after two whole passes, whenever they
   // come: each holds 23 ms of sound. The dummy device asks for one every
@@ -139,10 +164,10 @@ TEST_F(SdlAudioTest, UndecodableBytesGiveAHandleThatPlaysNothing) {
   const int empty = platform_->LoadSound("empty", {}, false);
   EXPECT_GE(broken, 0);
   EXPECT_NE(broken, empty);
-  EXPECT_EQ(platform_->PlaySound(broken, -1), -1);
-  EXPECT_EQ(platform_->PlaySound(empty, -1), -1);
-  EXPECT_EQ(platform_->PlaySound(-1, -1), -1);
-  EXPECT_EQ(platform_->PlaySound(platform_->LoadSound("fine", SquareWave(8000, 800), false), 1000), -1);
+  platform_->PlaySound(broken, 0);
+  platform_->PlaySound(empty, 1);
+  platform_->PlaySound(-1, 2);
+  for (int channel : {0, 1, 2}) EXPECT_EQ(Mix_Playing(channel), 0) << channel;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl_display.h"
+#include "platform/sdl/sdl_display.h"
 
 namespace zo {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl_folders.h"
+#include "platform/sdl/sdl_folders.h"
 
 namespace zo {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "platform/image.h"
+#include "platform/image/image.h"
 #include "sdl_program_run.h"
 
 namespace zo {
@@ -149,8 +149,8 @@ TEST(SdlGameSound, TwoSoundsPlayedTogetherDoNotClip) {
   const int shoot = platform->LoadSound("sfx/shoot.wav", FindEmbeddedFile(registry, "sfx/shoot.wav"), false);
   const int kill = platform->LoadSound("sfx/invshot.wav", FindEmbeddedFile(registry, "sfx/invshot.wav"), false);
   SDL_LockAudio();
-  platform->PlaySound(shoot, -1);
-  platform->PlaySound(kill, -1);
+  platform->PlaySound(shoot, 1);
+  platform->PlaySound(kill, 2);
   SDL_UnlockAudio();
   platform->SetAudioTime(true);
   platform->Sleep(500);  // until half a second of sound is written

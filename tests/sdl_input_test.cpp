@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "platform/sdl_events.h"
-#include "platform/sdl_joystick.h"
-#include "platform/sdl_platform.h"
+#include "platform/sdl/sdl_events.h"
+#include "platform/sdl/sdl_joystick.h"
+#include "platform/sdl/sdl_platform.h"
 
 namespace zo {
 namespace {

@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/sdl_platform.h"
+#include "platform/sdl/sdl_platform.h"
 #include "shell/program.h"
 
 namespace zo::test {
@@ -85,13 +85,14 @@ class SdlTestPlatform : public Platform {
     names_.emplace_back(name);
     return sdl_->LoadSound(name, wav, loop);
   }
-  int PlaySound(int sound, int channel) override {
-    const int used = sdl_->PlaySound(sound, channel);
+  void PlaySound(int sound, int channel) override {
+    sdl_->PlaySound(sound, channel);
     const bool known = sound >= 0 && sound < static_cast<int>(names_.size());
-    soundCalls.push_back(SoundCall{presents, known ? names_[static_cast<std::size_t>(sound)] : "?", used, false});
-    return used;
+    soundCalls.push_back(SoundCall{presents, known ? names_[static_cast<std::size_t>(sound)] : "?", channel, false});
   }
-  int ReserveChannel() override { return sdl_->ReserveChannel(); }
+  void SaveScreenshot(const Picture& picture, const std::string& folder, bool withAlpha) override {
+    sdl_->SaveScreenshot(picture, folder, withAlpha);
+  }
   void StopChannel(int channel) override {
     soundCalls.push_back(SoundCall{presents, {}, channel, true});
     sdl_->StopChannel(channel);

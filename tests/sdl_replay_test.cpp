@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_platform.h"
-#include "platform/recording.h"
+#include "platform/headless/headless_platform.h"
+#include "scripted_platform.h"
+#include "recording/recording.h"
 #include "sdl_program_run.h"
-#include "shell/game_platform.h"
+#include "shell/session_platform.h"
 #include "shell/trace.h"
 #include "sim_run.h"
 
@@ -64,16 +65,15 @@ TEST_P(SdlReplayTest, ARecordedRunWithStickAndButtonsReplaysToTheSameTrace) {
   const std::string recordPath = (folder_ / "rec.txt").string();
   Lines real;
   {
-    GamePlatform platform(*platform_);
+    SessionPlatform platform(*platform_);
     Recorder recorder(recordPath);
     platform.recorder = &recorder;
     auto program = std::make_unique<Program>(platform);
-    platform.frameMs = &program->pacing.frameMs;
     long long n = 0;
     program->afterPresent = [&](Program& p) {
       if (++n == 1) recorder.Header(p.startSettings, p.startHiScore);
       platform.Presented();
-      real.push_back(TraceLine(p, n, platform.Ticks(), platform.TakeSoundStarts(), platform.TakeChannelStops()));
+      real.push_back(TraceLine(p, n, platform.Ticks(), p.sound.TakeStarts(), p.sound.TakeStops()));
       // Changes between presents, some within a frame's queries.
       if (n == 3) SDL_JoystickSetVirtualAxis(device_, controller ? SDL_CONTROLLER_AXIS_LEFTY : 1, 32767);
       if (n == 6) SDL_JoystickSetVirtualAxis(device_, controller ? SDL_CONTROLLER_AXIS_LEFTY : 1, 0);
@@ -100,13 +100,13 @@ TEST_P(SdlReplayTest, ARecordedRunWithStickAndButtonsReplaysToTheSameTrace) {
   const auto replayFolder = folder_ / "replay";
   std::filesystem::create_directories(replayFolder);
   test::WriteFile(replayFolder / "zo.dat", *recording->hiScore);
-  HeadlessPlatform headless(replayFolder.string(), recording->script);
+  ScriptedPlatform headless(replayFolder.string(), recording->script);
   Program program(headless);
   Lines replayed;
   program.afterPresent = [&](Program& p) {
     const long long n = headless.Presents();
     if (n > recording->lastPresent) throw ProgramEnd{-1};
-    replayed.push_back(TraceLine(p, n, headless.Ticks(), headless.TakeSoundStarts(), headless.TakeChannelStops()));
+    replayed.push_back(TraceLine(p, n, headless.Ticks(), p.sound.TakeStarts(), p.sound.TakeStops()));
   };
   EXPECT_EQ(RunProgram(program), -1);
   ASSERT_EQ(replayed.size(), real.size());

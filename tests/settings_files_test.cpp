@@ -12,7 +12,7 @@
 #include "display/screen.h"
 #include "frontend/title_screen.h"
 #include "in_process_run.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "shell/program.h"
 #include "shell/replace_file.h"
 #include "shell/settings_files.h"
@@ -81,7 +81,7 @@ TEST(SettingsFiles, FileTextsGiveTheirValuesAndStayUnchanged) {
     SCOPED_TRACE(c.name);
     const auto dir = FreshFolder("settings-read");
     WriteFile(dir / "zo.cfg", c.text);
-    HeadlessPlatform platform(dir.string(), {});
+    HeadlessPlatform platform(dir.string());
     auto program = std::make_unique<Program>(platform);
     program->folder = dir.string();
     ReadOrCreateSettingsFile(*program);
@@ -105,7 +105,7 @@ TEST(SettingsFiles, BestScoreTextsGiveTheirValues) {
     SCOPED_TRACE(text);
     const auto dir = FreshFolder("score-read");
     WriteFile(dir / "zo.dat", text);
-    HeadlessPlatform platform(dir.string(), {});
+    HeadlessPlatform platform(dir.string());
     auto program = std::make_unique<Program>(platform);
     program->folder = dir.string();
     ReadOrCreateHiScoreFile(*program);
@@ -116,7 +116,7 @@ TEST(SettingsFiles, BestScoreTextsGiveTheirValues) {
 
 TEST(SettingsFiles, CurrentValuesAreWrittenAsTheirTexts) {
   const auto dir = FreshFolder("settings-write");
-  HeadlessPlatform platform(dir.string(), {});
+  HeadlessPlatform platform(dir.string());
   auto program = std::make_unique<Program>(platform);
   program->folder = dir.string();
   program->screen.SDepth = 0;
@@ -136,7 +136,7 @@ TEST(SettingsFiles, CurrentValuesAreWrittenAsTheirTexts) {
 TEST(SettingsFiles, BestScoreIsRewrittenOnlyForAHigherScore) {
   const auto dir = FreshFolder("best-score");
   WriteFile(dir / "zo.dat", "1500\n");  // LF only: any rewrite would show
-  HeadlessPlatform platform(dir.string(), {});
+  HeadlessPlatform platform(dir.string());
   auto program = std::make_unique<Program>(platform);
   program->folder = dir.string();
   ReadOrCreateHiScoreFile(*program);
@@ -169,7 +169,7 @@ int LeaveOptionsScreen(const std::string& dir) {
 }
 
 int WriteBestScore(const std::string& dir) {
-  HeadlessPlatform platform(dir, {});
+  HeadlessPlatform platform(dir);
   auto program = std::make_unique<Program>(platform);
   program->folder = dir;
   program->hiScore = 5000;
@@ -232,7 +232,7 @@ TEST(SettingsFiles, FailedWriteKeepsTheOldFileWholeAndGoesOn) {
   const int status = RunInChild(
       [&] {
         return WriteWithFileSizeLimit([&] {
-          HeadlessPlatform platform(dir.string(), {});
+          HeadlessPlatform platform(dir.string());
           auto program = std::make_unique<Program>(platform);
           program->folder = dir.string();
           WriteSettingsFile(*program);  // 28 bytes: more than the limit
@@ -324,7 +324,7 @@ TEST(SettingsFiles, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
   const auto errors = dir.parent_path() / (dir.filename().string() + "-errors.txt");
   const int status = RunInChild(
       [&] {
-        HeadlessPlatform platform(dir.string(), {});
+        HeadlessPlatform platform(dir.string());
         auto program = std::make_unique<Program>(platform);
         program->folder = dir.string();
         program->screen.Scale = 1.0f;

@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "in_process_run.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
+#include "scripted_platform.h"
 #include "platform/keys.h"
 #include "shell/program.h"
 #include "sim_run.h"
@@ -217,8 +218,8 @@ std::string CheckHeapAtGameStart(Soak& soak, const Program& program) {
 
 void AfterFrame(Soak& soak, HeadlessPlatform& platform, Program& program) {
   ++soak.frames;
-  platform.TakeSoundStarts();
-  platform.TakeChannelStops();
+  program.sound.TakeStarts();
+  program.sound.TakeStops();
   const ScreenId screen = program.current;
   if (screen != soak.lastScreen) {
     if (screen == ScreenId::Game) {
@@ -249,7 +250,7 @@ TEST(Soak, RandomPlayKeepsEveryInvariant) {
   soak.target = SoakFrames();
   int status = 0;
   while (soak.frames < soak.target) {
-    HeadlessPlatform platform(dir.string(), JoystickScript(soak, soak.target - soak.frames));
+    ScriptedPlatform platform(dir.string(), JoystickScript(soak, soak.target - soak.frames));
     auto program = std::make_unique<Program>(platform);
     soak.lastScreen = ScreenId::Title;
     soak.heapAtGameStart.clear();

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "assets/embedded.h"
-#include "platform/image.h"
+#include "platform/image/image.h"
 
 namespace zo {
 namespace {

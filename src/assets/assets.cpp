@@ -1,6 +1,6 @@
 #include "assets/assets.h"
 
-#include "platform/platform.h"
+#include "shell/sound_channels.h"
 
 namespace zo {
 
@@ -41,7 +41,7 @@ std::span<const std::uint8_t> FindEmbeddedFile(const AssetRegistry& registry, st
   return {};
 }
 
-void LoadAssets(Assets& assets, const AssetRegistry& registry, Platform& platform) {
+void LoadAssets(Assets& assets, const AssetRegistry& registry, SoundChannels& sound) {
   for (int id = 0; id < kImageCount; ++id) {
     const auto bytes = FindEmbeddedFile(registry, kImageNames[id]);
     std::optional<Image> image;
@@ -55,7 +55,7 @@ void LoadAssets(Assets& assets, const AssetRegistry& registry, Platform& platfor
   }
   for (int id = 0; id < kSoundCount; ++id) {
     assets.sounds[id] =
-        platform.LoadSound(kSoundNames[id], FindEmbeddedFile(registry, kSoundNames[id]), id == kSndUfo);
+        sound.Load(kSoundNames[id], FindEmbeddedFile(registry, kSoundNames[id]), id == kSndUfo);
   }
 }
 

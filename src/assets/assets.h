@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "assets/embedded.h"
-#include "platform/image.h"
+#include "platform/image/image.h"
 
 namespace zo {
 
-class Platform;
+class SoundChannels;
 
 // Images in load order.
 enum ImageId {
@@ -48,7 +48,7 @@ void RegisterEmbeddedFiles(AssetRegistry& registry);
 // The registered bytes of a name; empty when there is no such file.
 std::span<const std::uint8_t> FindEmbeddedFile(const AssetRegistry& registry, std::string_view name);
 // Decodes every image, then loads every sound into the platform's audio.
-void LoadAssets(Assets& assets, const AssetRegistry& registry, Platform& platform);
+void LoadAssets(Assets& assets, const AssetRegistry& registry, SoundChannels& sound);
 
 // Sprites by style (1, 2, and 3 for any other value) and role.
 const Image& BaseImage(const Assets& assets, int style);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/image.h"
+#include "platform/image/image.h"
 #include "platform/picture.h"
 
 namespace zo {

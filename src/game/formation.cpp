@@ -93,7 +93,7 @@ void MarchTick(Program& program) {
   GameState& game = program.game;
   if (game.marchTimer >= game.marchInterval) {
     game.marchTimer = 0.0f;
-    program.platform.PlaySound(program.assets.sounds[kSndMarch1 + game.marchSoundIndex - 1], -1);
+    program.sound.Play(program.assets.sounds[kSndMarch1 + game.marchSoundIndex - 1]);
     game.marchSoundIndex += 1;
     if (game.marchSoundIndex == 5) game.marchSoundIndex = 1;
   }
@@ -108,7 +108,7 @@ void MarchTick(Program& program) {
 void KillInvader(Program& program, Invader& invader) {
   GameState& game = program.game;
   AddScore(program, InvaderPoints(invader.invtype));
-  program.platform.PlaySound(program.assets.sounds[kSndInvShot], -1);
+  program.sound.Play(program.assets.sounds[kSndInvShot]);
   game.playerShotActive = false;
   game.formationSpeed += kSpeedPerKill;
   game.marchInterval -= 1.0f;

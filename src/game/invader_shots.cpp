@@ -19,7 +19,7 @@ constexpr float kShotTestBelowY = 180.0f;
 // pass skipped, and the death sequence started.
 void DestroyBase(Program& program) {
   GameState& game = program.game;
-  program.platform.PlaySound(program.assets.sounds[kSndBoom], -1);
+  program.sound.Play(program.assets.sounds[kSndBoom]);
   game.playerShotActive = false;
   game.lives -= 1;
   game.baseHitState = 1;

@@ -27,8 +27,8 @@ void CountTowardNextShip(GameState& game) {
 void Appear(Program& program) {
   GameState& game = program.game;
   game.ufoX = 1.0f;
-  game.ufoChannel = program.platform.ReserveChannel();
-  program.platform.PlaySound(program.assets.sounds[kSndUfo], game.ufoChannel);
+  game.ufoChannel = program.sound.Reserve();
+  program.sound.Play(program.assets.sounds[kSndUfo], game.ufoChannel);
 }
 
 void Leave(Program& program) {
@@ -36,7 +36,7 @@ void Leave(Program& program) {
   game.ufoBonusEligible = false;
   CountTowardNextShip(game);
   game.ufoX = 0.0f;
-  program.platform.StopChannel(game.ufoChannel);
+  program.sound.Stop(game.ufoChannel);
 }
 
 bool ShotHitsShip(const Program& program) {
@@ -51,8 +51,8 @@ void Hit(Program& program) {
   game.ufoScoreX = TruncateToInt(game.ufoX);
   game.ufoScoreValue = game.ufoBonusEligible ? kFixedBonus : 10 * RandomInt(program.rng, 25, 1) + 50;
   AddScore(program, game.ufoScoreValue);
-  program.platform.StopChannel(game.ufoChannel);
-  program.platform.PlaySound(program.assets.sounds[kSndUfoShot], -1);
+  program.sound.Stop(game.ufoChannel);
+  program.sound.Play(program.assets.sounds[kSndUfoShot]);
   game.playerShotActive = false;
   game.ufoX = 0.0f;
   CountTowardNextShip(game);
@@ -88,7 +88,7 @@ void MysteryShipStep(Program& program) {
 }
 
 void SilenceMysteryShip(Program& program) {
-  if (program.game.ufoX > 0.0f) program.platform.StopChannel(program.game.ufoChannel);
+  if (program.game.ufoX > 0.0f) program.sound.Stop(program.game.ufoChannel);
 }
 
 }  // namespace zo

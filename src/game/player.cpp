@@ -21,7 +21,7 @@ void LaunchShot(Program& program) {
   GameState& game = program.game;
   game.shotsFired += 1;
   if (game.shotsFired + 2 >= game.ufoTriggerShots) game.ufoBonusEligible = false;
-  program.platform.PlaySound(program.assets.sounds[kSndShoot], -1);
+  program.sound.Play(program.assets.sounds[kSndShoot]);
   game.playerShotX = TruncateToInt(game.baseX + 5.0f);
   game.playerShotY = kShotStartY;
   game.playerShotActive = true;

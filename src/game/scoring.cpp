@@ -30,7 +30,7 @@ void ExtraLifeCheck(Program& program) {
   // at the same maximum, and would otherwise give a life at every event.
   if (program.score < game.nextBonusScore || game.nextBonusScore == kMaxInt) return;
   game.lives += 1;
-  program.platform.PlaySound(program.assets.sounds[kSndBonusLife], -1);
+  program.sound.Play(program.assets.sounds[kSndBonusLife]);
   game.nextBonusScore = SaturatingAdd(game.nextBonusScore, game.nextBonusScore);
 }
 
@@ -46,7 +46,7 @@ void DeathFade(Program& program) {
 void LandingStep(Program& program) {
   GameState& game = program.game;
   if (game.deathTimer != 0.0f || !game.invadersLanded) return;
-  program.platform.PlaySound(program.assets.sounds[kSndBoom], -1);
+  program.sound.Play(program.assets.sounds[kSndBoom]);
   game.lives = 0;
   game.deathTimer = 1.0f;
 }

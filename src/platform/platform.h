@@ -12,6 +12,9 @@
 
 namespace zo {
 
+// The mixing channels every platform offers.
+inline constexpr int kSoundChannels = 32;
+
 struct DisplayRequest {
   int width = 320;   // display pixels
   int height = 240;
@@ -69,14 +72,19 @@ class Platform {
   // Reads the joystick; false when there is none or the read failed.
   virtual bool ReadJoystick(JoystickReading& out) = 0;
 
-  // Audio. Every call succeeds, silently, without a sound device.
-  // LoadSound returns a handle for PlaySound.
+  // Audio. Every call succeeds, silently, without a sound device. The
+  // channels are chosen above the seam: a play names its channel (0 to
+  // kSoundChannels - 1), and nothing below picks, reserves or refuses one.
+  // LoadSound returns the handle PlaySound takes, 0, 1, 2, ... in load order.
   virtual int LoadSound(std::string_view name, std::span<const std::uint8_t> wav, bool loop) = 0;
-  // channel -1: a free channel. Returns the channel used, or -1 if none.
-  virtual int PlaySound(int sound, int channel) = 0;
-  // Reserves a channel that free-channel plays never pick, and returns it.
-  virtual int ReserveChannel() = 0;
+  // Starts the sound on the channel, cutting off whatever played there.
+  virtual void PlaySound(int sound, int channel) = 0;
   virtual void StopChannel(int channel) = 0;
+
+  // F10: the top-left 320 x 240 of the picture, as screenshot.jpg and
+  // screenshot.png in `folder` on the desktop, as downloads in the page. A
+  // shot that cannot be saved is skipped without a word.
+  virtual void SaveScreenshot(const Picture& picture, const std::string& folder, bool withAlpha) = 0;
 
   // The folder that holds zo.cfg, zo.dat and the screenshots (no trailing slash).
   virtual std::string DataFolder() = 0;

@@ -1,19 +1,19 @@
-// The headless runner: the shared program over the scripted platform, with a
-// trace of every present and pictures of chosen presents.
+// The headless runner: a session over the headless machine, with input from
+// a script or recording, a trace of every present and pictures of chosen
+// presents.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 
 #include "assets/assets.h"
-#include "display/png_writer.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/image/png_writer.h"
 #include "platform/keys.h"
-#include "shell/program.h"
-#include "shell/replay_files.h"
+#include "recording/replay_files.h"
 #include "shell/runner_options.h"
+#include "shell/session.h"
 #include "shell/trace.h"
 
 namespace {
@@ -60,8 +60,10 @@ int main(int argc, char** argv) {
     return Fail("--png-dir " + options->pngDir + ": no such folder");
   }
 
-  zo::InputScript script;
-  std::optional<zo::Recording> recording;
+  // Input always comes through the session: a script given by --input runs
+  // on after its last line, a replay ends after its last present.
+  zo::Recording input;
+  input.isScript = true;
   if (!options->input.empty()) {
     std::ifstream in(options->input, std::ios::binary);
     if (!in) return Fail("cannot read input script " + options->input);
@@ -69,12 +71,13 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     auto parsed = zo::ParseInputScript(text.str(), error);
     if (!parsed) return Fail(error);
-    script = std::move(*parsed);
+    input.script = std::move(*parsed);
   } else if (!options->replay.empty()) {
-    recording = zo::LoadRecording(options->replay, error);
+    auto recording = zo::LoadRecording(options->replay, error);
     if (!recording) return Fail(error);
-    script = recording->script;
+    input = std::move(*recording);
   }
+  const bool replaying = !options->replay.empty();
 
   zo::TraceFile trace;
   if (!options->trace.empty() && !trace.Open(options->trace)) return Fail("cannot write trace " + options->trace);
@@ -82,49 +85,34 @@ int main(int argc, char** argv) {
   // A replay sets up the recorded files, in --dir or in a folder of its own.
   zo::TemporaryFolder temporary;
   std::string dir = options->dir.empty() ? "." : options->dir;
-  if (recording) {
+  if (replaying) {
     if (options->dir.empty()) {
       temporary.path = zo::MakeTemporaryFolder();
       if (temporary.path.empty()) return Fail("cannot make a temporary folder");
       dir = temporary.path;
     }
-    if (!zo::PutRecordedFiles(*recording, dir, error)) return Fail(error);
+    if (!zo::PutRecordedFiles(input, dir, error)) return Fail(error);
   }
+
+  zo::SessionOptions session;
+  session.replay = &input;
+  session.endWithReplay = replaying;
+  session.frames = options->frames;
+  session.pngAt = options->pngAt;
   const std::string pngDir = !options->pngDir.empty() ? options->pngDir : options->dir.empty() ? "." : options->dir;
-
-  // Nothing can show the pictures when none is asked for and no F10 takes a
-  // screenshot: the drawing itself is skipped, while every draw call and all
-  // of the logic still run.
-  const bool picturesShown =
-      !options->pngAt.empty() || std::any_of(script.events.begin(), script.events.end(), [](const zo::ScriptEvent& e) {
-        return e.key == zo::kKeyF10 && (e.action == zo::ScriptAction::KeyDown || e.action == zo::ScriptAction::KeyTap);
-      });
-
-  zo::HeadlessPlatform platform(dir, std::move(script));
-  auto program = std::make_unique<zo::Program>(platform);
-  program->canvas.drawingOff = !picturesShown;
-  bool framesReached = false;
-  program->afterPresent = [&](zo::Program& p) {
-    const long long present = platform.Presents();
-    // A replay ends after the recording's last present.
-    if (recording && present > recording->lastPresent) {
-      framesReached = true;
-      throw zo::ProgramEnd{0};
-    }
-    const auto sounds = platform.TakeSoundStarts();
-    const auto stops = platform.TakeChannelStops();
-    trace.Line(zo::TraceLine(p, present, platform.Ticks(), sounds, stops));
-    if (options->pngAt.count(present)) {
-      const zo::Picture& picture = p.canvas.picture;
-      zo::WritePng(pngDir + "/frame-" + std::to_string(present) + ".png", picture, 0, 0, picture.width,
-                   picture.height, false);
-    }
-    if (present >= options->frames) {
-      framesReached = true;
-      throw zo::ProgramEnd{0};
-    }
+  session.picture = [&pngDir](const zo::Picture& picture, long long present) {
+    zo::WritePng(pngDir + "/frame-" + std::to_string(present) + ".png", picture, 0, 0, picture.width, picture.height,
+                 false);
   };
-  const int status = zo::RunProgram(*program);
-  if (!framesReached) trace.Exit(status);
-  return status;
+  if (trace.IsOpen()) session.trace = [&trace](const std::string& line) { trace.Line(line); };
+  // Nothing can show the pictures when none is asked for and no F10 takes a
+  // screenshot.
+  session.drawing = !options->pngAt.empty() ||
+                    std::any_of(input.script.events.begin(), input.script.events.end(), [](const zo::ScriptEvent& e) {
+                      return e.key == zo::kKeyF10 &&
+                             (e.action == zo::ScriptAction::KeyDown || e.action == zo::ScriptAction::KeyTap);
+                    });
+
+  zo::HeadlessPlatform machine(dir);
+  return zo::RunSession(machine, session);
 }

@@ -1,5 +1,5 @@
-// The browser build: the shared program over the web platform, wrapped as
-// the desktop game wraps its own. With ?trace the page gets the runner's
+// The browser build: a session over the web machine, as the desktop
+// program runs its own. With ?trace the page gets the runner's
 // trace line at every present; with ?replay=NAME the fetched recording (or
 // input script) plays instead of the player, with its own zo.cfg and zo.dat
 // in a temporary folder, and ends after its last present. When the program
@@ -11,12 +11,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/recording.h"
-#include "platform/web_page.h"
-#include "platform/web_platform.h"
-#include "platform/web_storage.h"
-#include "shell/game_run.h"
-#include "shell/replay_files.h"
+#include "recording/recording.h"
+#include "platform/web/web_page.h"
+#include "platform/web/web_platform.h"
+#include "platform/web/web_storage.h"
+#include "shell/session.h"
+#include "recording/replay_files.h"
 
 namespace {
 
@@ -25,15 +25,25 @@ constexpr unsigned kRestartPollMs = 50;
 
 // One run of the program: a replay's (with its files in `replayFolder`) or the player's.
 void Play(const zo::Recording* recording, const std::string& replayFolder, bool trace) {
-  zo::GameRun run;
-  run.replay = recording;
-  run.replayFolder = replayFolder;
+  zo::SessionOptions session;
+  session.replay = recording;
+  session.folder = replayFolder;
   if (!recording) zo::LoadFilesFromPage(kFolder);
-  if (trace) run.trace = zo::web::AppendTraceLine;
-  // The player's own input is logged for the tests; a replay's is its recording.
-  zo::WebPlatform platform(kFolder, trace && !recording);
+  if (trace) session.trace = zo::web::AppendTraceLine;
+  // The player's own input is logged for the tests, as a script; a replay's
+  // is its recording.
+  std::optional<zo::Recorder> inputLog;
+  if (trace && !recording) {
+    inputLog.emplace([](const std::string& lines) {
+      for (std::size_t from = 0, end; (end = lines.find('\n', from)) != std::string::npos; from = end + 1) {
+        zo::web::AppendInputLine(lines.substr(from, end - from));
+      }
+    });
+    session.recorder = &*inputLog;
+  }
+  zo::WebPlatform platform(kFolder);
   zo::web::PageStarted();
-  zo::RunGame(platform, run);
+  zo::RunSession(platform, session);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ void StartUp(Program& program, StartFiles files) {
   program.folder = platform.DataFolder();
   RegisterEmbeddedFiles(program.registry);
   platform.EnumerateJoysticks();
-  LoadAssets(program.assets, program.registry, platform);
+  LoadAssets(program.assets, program.registry, program.sound);
   if (files == StartFiles::ReadOrCreate) ReadOrCreateSettingsFile(program);
   program.screen.Initialise(program);
   if (files == StartFiles::ReadOrCreate) ReadOrCreateHiScoreFile(program);

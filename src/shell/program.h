@@ -17,6 +17,7 @@
 #include "shell/pacing.h"
 #include "shell/random.h"
 #include "shell/record_list.h"
+#include "shell/sound_channels.h"
 
 namespace zo {
 
@@ -25,7 +26,7 @@ class Platform;
 enum class ScreenId { Title, Options, Game, GameOver };
 
 struct Program {
-  explicit Program(Platform& p) : platform(p) {}
+  explicit Program(Platform& p) : platform(p), sound(p, pacing.frameMs) {}
 
   Platform& platform;
 
@@ -52,6 +53,7 @@ struct Program {
   Assets assets;
   Canvas canvas;
   Pacing pacing;
+  SoundChannels sound;  // on the frame clock
   Keyboard keyboard;
   Joystick joystick;
   std::string folder;      // where zo.cfg and zo.dat live

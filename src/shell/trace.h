@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/channel_model.h"
+#include "shell/sound_channels.h"
 
 namespace zo {
 

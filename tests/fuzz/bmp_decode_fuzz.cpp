@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/image.h"
-#include "platform/plain_decoders.h"
+#include "platform/image/image.h"
 
 namespace {
 
@@ -65,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int flags = size % 2 == 0 ? zo::kSpriteMode : zo::kPictureMode;
   if (const auto image = zo::LoadImage(bmp, flags)) Check(*image, flags);
   // The browser build's own reader: a whole picture or none.
-  if (const auto plain = zo::ReadPlainBmp(bmp)) {
+  if (const auto plain = zo::DecodeBmp(bmp)) {
     if (plain->width <= 0 || plain->height <= 0 ||
         plain->pixels.size() != static_cast<std::size_t>(plain->width) * static_cast<std::size_t>(plain->height)) {
       std::abort();

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/input_script.h"
+#include "recording/input_script.h"
 #include "platform/keys.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "platform/image.h"
+#include "platform/image/image.h"
 
 namespace {
 

@@ -1,0 +1,52 @@
+#pragma once
+// The browser's platform: the picture on a <canvas>, the clock from
+// performance.now() with sleeps that yield to the browser, the page's key
+// and focus events, the first gamepad, WebAudio on the channels it is told
+// and the files kept in localStorage. The session chooses the channels and
+// replays recordings above it, as on the desktop.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/web/web_page.h"
+
+namespace zo {
+
+class WebPlatform : public Platform {
+ public:
+  explicit WebPlatform(std::string folder);
+
+  void OpenDisplay(const DisplayRequest& request) override {
+    web::OpenCanvas(request.width, request.height, request.depth != 0);
+  }
+  void CloseDisplay() override {}
+  void Show(const Picture& picture, bool waitForVerticalBlank) override;
+  bool HasVerticalBlank() const override { return false; }
+  void HideMousePointer() override {}
+
+  std::uint64_t Ticks() override;
+  void Sleep(std::uint32_t ms) override;
+
+  void TakeEvents(std::vector<InputEvent>& out) override;
+  void EnumerateJoysticks() override {}
+  bool ReadJoystick(JoystickReading& out) override;
+
+  int LoadSound(std::string_view name, std::span<const std::uint8_t> wav, bool loop) override;
+  void PlaySound(int sound, int channel) override;
+  void StopChannel(int channel) override { web::StopPageChannel(channel); }
+
+  // Offered as downloads; the page has no folder to save in.
+  void SaveScreenshot(const Picture& picture, const std::string& folder, bool withAlpha) override;
+
+  std::string DataFolder() override { return folder_; }
+  void FileSaved(const std::string& path) override;
+
+ private:
+  std::string folder_;
+  double start_ = 0.0;
+  std::vector<std::uint8_t> rgba_;
+  int sounds_ = 0;
+};
+
+}  // namespace zo

@@ -1,0 +1,76 @@
+#include "recording/replay_files.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace zo {
+
+std::optional<Recording> LoadRecording(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read the recording " + path;
+    return std::nullopt;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string problem;
+  auto recording = ParseRecording(text.str(), problem);
+  if (!recording) error = path + " " + problem;
+  return recording;
+}
+
+std::string MakeTemporaryFolder() {
+  std::error_code ec;
+  std::string pattern = (std::filesystem::temp_directory_path(ec) / "zenthopulas-replay-XXXXXX").string();
+  if (ec || ::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code ec;
+  if (!path.empty()) std::filesystem::remove_all(path, ec);
+}
+
+bool MakeReplayFolder(const Recording& recording, TemporaryFolder& folder, std::string& error) {
+  folder.path = MakeTemporaryFolder();
+  if (folder.path.empty()) {
+    error = "cannot make a temporary folder";
+    return false;
+  }
+  return PutRecordedFiles(recording, folder.path, error);
+}
+
+bool PutRecordedFiles(const Recording& recording, const std::string& folder, std::string& error) {
+  const std::pair<const char*, const std::optional<std::string>*> files[] = {
+      {"zo.cfg", &recording.settings}, {"zo.dat", &recording.hiScore}};
+  for (const auto& [name, bytes] : files) {
+    const std::filesystem::path path = std::filesystem::path(folder) / name;
+    std::error_code ec;
+    if (!*bytes) {
+      std::filesystem::remove(path, ec);
+      if (ec) {
+        error = "cannot remove " + path.string();
+        return false;
+      }
+      continue;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write((*bytes)->data(), static_cast<std::streamsize>((*bytes)->size()));
+    out.close();
+    if (!out) {
+      error = "cannot write " + path.string();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+}  // namespace zo

@@ -1,0 +1,38 @@
+#include "shell/desktop_options.h"
+
+namespace zo {
+
+std::optional<DesktopOptions> ParseDesktopOptions(const std::vector<std::string>& args, std::string& error) {
+  DesktopOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& flag = args[i];
+    if (flag == "--help") {
+      options.help = true;
+      continue;
+    }
+    if (flag == "--version") {
+      options.version = true;
+      continue;
+    }
+    std::string* value = flag == "--record" ? &options.record
+                         : flag == "--replay" ? &options.replay
+                         : flag == "--trace"  ? &options.trace
+                                              : nullptr;
+    if (!value) {
+      error = flag.rfind("-", 0) == 0 ? "unknown option " + flag : "unexpected argument " + flag;
+      return std::nullopt;
+    }
+    if (i + 1 >= args.size() || args[i + 1].empty()) {
+      error = "missing value for " + flag;
+      return std::nullopt;
+    }
+    *value = args[++i];
+  }
+  if (!options.record.empty() && !options.replay.empty()) {
+    error = "--record and --replay cannot be used together";
+    return std::nullopt;
+  }
+  return options;
+}
+
+}  // namespace zo

@@ -1,0 +1,73 @@
+// The desktop program: a session over the SDL2 machine, optionally recording
+// its input, replaying a recording, or writing the runner's trace.
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "platform/sdl/sdl_platform.h"
+#include "shell/desktop_options.h"
+#include "shell/session.h"
+#include "recording/replay_files.h"
+#include "shell/trace.h"
+
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "zenthopulas: %s\n", message.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  const auto options = zo::ParseDesktopOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!options) {
+    std::fprintf(stderr, "zenthopulas: %s\n%s", error.c_str(), zo::kDesktopUsage);
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(zo::kDesktopUsage, stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::puts("zenthopulas " ZO_VERSION);
+    return 0;
+  }
+
+  std::optional<zo::Recording> recording;
+  if (!options->replay.empty()) {
+    recording = zo::LoadRecording(options->replay, error);
+    if (!recording) return Fail(error);
+  }
+  zo::TraceFile trace;
+  if (!options->trace.empty() && !trace.Open(options->trace)) return Fail("cannot write trace " + options->trace);
+  trace.FlushEachLine();  // at 60 lines a second, readable as the game runs
+  // A replay keeps the recorded settings and best score in a folder of its own.
+  zo::TemporaryFolder replayFolder;
+  if (recording && !zo::MakeReplayFolder(*recording, replayFolder, error)) return Fail(error);
+
+  bool running = false;  // past start-up: the run writes its own trace end
+  try {
+    auto sdl = zo::MakeSdlPlatform();
+    // Made once there is a display, so that a game that cannot start leaves
+    // no recording behind.
+    std::optional<zo::Recorder> recorder;
+    if (!options->record.empty()) recorder.emplace(options->record);
+    zo::SessionOptions session;
+    session.replay = recording ? &*recording : nullptr;
+    session.folder = replayFolder.path;
+    if (recording) session.shotFolder = sdl->DataFolder();  // F10 still saves for the player
+    session.recorder = recorder ? &*recorder : nullptr;
+    if (trace.IsOpen()) session.trace = [&trace](const std::string& line) { trace.Line(line); };
+    // The platform closes the display as it goes, restoring the desktop.
+    running = true;
+    return zo::RunSession(*sdl, session);
+  } catch (const zo::DisplayFailure& failure) {
+    // No display at start-up, or a window that could not be made later: the
+    // run has ended and cleaned up; the replay's folder goes on the way out.
+    if (!running) trace.Exit(1);
+    std::fprintf(stderr, "zenthopulas: %s\n", failure.message.c_str());
+    return 1;
+  }
+}

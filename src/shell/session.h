@@ -1,0 +1,47 @@
+#pragma once
+// One session: the program run over a machine's platform, the same way for
+// the headless runner, the desktop window and the browser page. Input comes
+// from the machine (and may be recorded) or from a script or recording;
+// the trace, pictures of chosen presents and a frame limit are optional.
+// Every trace the three programs write comes from here.
+#include <functional>
+#include <set>
+#include <string>
+
+#include "platform/platform.h"
+#include "recording/recorder.h"
+#include "recording/recording.h"
+
+namespace zo {
+
+struct SessionOptions {
+  // Set: input comes from this script or recording instead of the machine.
+  const Recording* replay = nullptr;
+  // With replay: the session ends after the recording's last present (a
+  // runner script given by --input runs on instead).
+  bool endWithReplay = true;
+  // Set: the data folder answered instead of the machine's (a replay's files).
+  std::string folder;
+  // Set: where F10 saves, instead of the data folder.
+  std::string shotFolder;
+  // Set: the machine's input is recorded.
+  Recorder* recorder = nullptr;
+  // Set: gets the trace line of every present, then the exit line of a
+  // program that ended by itself. Unset, no trace line is ever built.
+  std::function<void(const std::string&)> trace;
+  // At each of these presents the picture is handed to `picture`.
+  std::set<long long> pngAt;
+  std::function<void(const Picture&, long long present)> picture;
+  // Above 0: the session ends right after this present.
+  long long frames = 0;
+  // False: nothing can show the pictures, so the drawing itself is skipped
+  // (every draw call and all of the logic still run).
+  bool drawing = true;
+};
+
+// Runs the session; returns the program's exit status (0 when the frame
+// limit or the replay's end stops it). A display failure is thrown on once
+// the trace and the recording have ended.
+int RunSession(Platform& machine, const SessionOptions& options);
+
+}  // namespace zo

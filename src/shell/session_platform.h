@@ -1,0 +1,58 @@
+#pragma once
+// The platform as a session's program sees it: the machine's own, with its
+// input either taken from the machine and recorded, or taken from a script
+// or recording (only the window's close request is still heard), and a
+// replay's data folder answered instead of the player's.
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "recording/recorder.h"
+#include "recording/replay_source.h"
+
+namespace zo {
+
+class SessionPlatform : public Platform {
+ public:
+  explicit SessionPlatform(Platform& machine) : machine_(machine) {}
+
+  Recorder* recorder = nullptr;     // set: what the machine brings in is recorded
+  ReplaySource* replay = nullptr;   // set: input comes from here instead
+  std::string folder;               // set: the data folder answered instead of the machine's
+
+  // A present was made (not the vertical-blank probe's): stamps count from here.
+  void Presented();
+
+  void OpenDisplay(const DisplayRequest& request) override { machine_.OpenDisplay(request); }
+  void CloseDisplay() override { machine_.CloseDisplay(); }
+  void Show(const Picture& picture, bool vsync) override { machine_.Show(picture, vsync); }
+  bool HasVerticalBlank() const override { return machine_.HasVerticalBlank(); }
+  void HideMousePointer() override { machine_.HideMousePointer(); }
+  std::uint64_t Ticks() override { return machine_.Ticks(); }
+  void Sleep(std::uint32_t ms) override { machine_.Sleep(ms); }
+
+  void TakeEvents(std::vector<InputEvent>& out) override;
+  void EnumerateJoysticks() override;
+  bool ReadJoystick(JoystickReading& out) override;
+
+  int LoadSound(std::string_view name, std::span<const std::uint8_t> wav, bool loop) override {
+    return machine_.LoadSound(name, wav, loop);
+  }
+  void PlaySound(int sound, int channel) override { machine_.PlaySound(sound, channel); }
+  void StopChannel(int channel) override { machine_.StopChannel(channel); }
+  void SaveScreenshot(const Picture& picture, const std::string& shotFolder, bool withAlpha) override {
+    machine_.SaveScreenshot(picture, shotFolder, withAlpha);
+  }
+
+  std::string DataFolder() override { return folder.empty() ? machine_.DataFolder() : folder; }
+  // A replay's files are its own: the player's kept copies are not told.
+  void FileSaved(const std::string& path) override {
+    if (!replay) machine_.FileSaved(path);
+  }
+
+ private:
+  Platform& machine_;
+  std::vector<InputEvent> live_;
+};
+
+}  // namespace zo
