@@ -45,10 +45,9 @@ add_library(zo_server STATIC
   ${ZO_WWW_SOURCE})
 target_include_directories(zo_server PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_compile_definitions(zo_server PUBLIC
-  ZO_FIXED_SCALE_DISPLAY=$<IF:$<BOOL:${ZO_FIXED_SCALE_DISPLAY}>,1,0>
-  ZO_VERSION="${PROJECT_VERSION}"
   $<$<OR:$<BOOL:${ZO_SANITIZE}>,$<BOOL:${ZO_FUZZ}>>:ZO_SANITIZED_RUNNER>)
-target_link_libraries(zo_server PUBLIC
+# The core for the runner's own script reading (recording/input_script.h).
+target_link_libraries(zo_server PUBLIC zo_core
   PkgConfig::CPP_HTTPLIB PkgConfig::LIBPQ nlohmann_json::nlohmann_json SQLite::SQLite3 OpenSSL::Crypto Threads::Threads)
 
 add_executable(zenthopulas-scores src/server/main_scores.cpp)
@@ -63,7 +62,7 @@ if(ZO_SERVER_BOTH_VARIANTS)
     set(ZO_OTHER_VARIANT 1)
     set(ZO_OTHER_RUNNER zenthopulas-sim-fixed)
   endif()
-  add_library(zo_core_other STATIC ${ZO_CORE_SOURCES} ${ZO_GENERATED_SOURCES})
+  add_library(zo_core_other STATIC ${ZO_COMMON_SOURCES} ${ZO_DESKTOP_SOURCES} ${ZO_GENERATED_SOURCES})
   target_include_directories(zo_core_other PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_compile_definitions(zo_core_other PUBLIC
     ZO_FIXED_SCALE_DISPLAY=${ZO_OTHER_VARIANT} ZO_VERSION="${PROJECT_VERSION}")
@@ -74,3 +73,24 @@ if(ZO_SERVER_BOTH_VARIANTS)
   add_dependencies(zenthopulas-scores ${ZO_OTHER_RUNNER})
 endif()
 add_dependencies(zenthopulas-scores zenthopulas-sim)
+
+if(ZO_BUILD_TESTS)
+  # The server's tests: a real server process, a real PostgreSQL (Debian's
+  # postgresql-15), each test with both databases. Two ctest entries, one a
+  # database, so that they run side by side.
+  find_package(GTest REQUIRED)
+  add_executable(zo_server_tests
+    tests/server/server_api_test.cpp
+    tests/server/server_faults_test.cpp
+    tests/server/server_harness.cpp
+    tests/server/server_units_test.cpp)
+  target_link_libraries(zo_server_tests PRIVATE zo_server GTest::gtest GTest::gtest_main)
+  target_compile_definitions(zo_server_tests PRIVATE
+    ZO_SCORES_PATH="$<TARGET_FILE:zenthopulas-scores>"
+    ZO_SIM_PATH="$<TARGET_FILE:zenthopulas-sim>"
+    ZO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_dependencies(zo_server_tests zenthopulas-scores zenthopulas-sim)
+  add_test(NAME server_sqlite COMMAND zo_server_tests --gtest_filter=*/sqlite:ServerUnits.*)
+  add_test(NAME server_postgresql COMMAND zo_server_tests --gtest_filter=*/postgresql)
+  set_tests_properties(server_sqlite server_postgresql PROPERTIES TIMEOUT 900)
+endif()

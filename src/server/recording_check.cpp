@@ -5,39 +5,20 @@
 #include <optional>
 #include <vector>
 
+#include "recording/input_script.h"
+
 namespace zo::scores {
 
 namespace {
 
-// One line's fields, split on spaces and tabs as the runner splits them.
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    if (i > start) fields.push_back(line.substr(start, i - start));
-  }
-  return fields;
-}
-
 // Calls `use` with the fields of every line that is neither blank nor a
-// comment, with the line's number; stops when it returns false.
+// comment, with the line's number, split as the runner splits them; stops
+// when it returns false.
 void ForEachLine(std::string_view bytes, const std::function<bool(int, const std::vector<std::string_view>&)>& use) {
-  std::size_t pos = 0;
-  int number = 0;
-  while (pos < bytes.size()) {
-    std::size_t end = bytes.find('\n', pos);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(pos, end - pos);
-    pos = end + 1;
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const auto fields = Fields(line);
-    if (fields.empty() || fields[0][0] == '#') continue;
-    if (!use(number, fields)) return;
-  }
+  ForEachScriptLine(bytes, [&](int number, std::string_view line) {
+    const auto fields = ScriptFields(line);
+    return fields.empty() || fields[0][0] == '#' || use(number, fields);
+  });
 }
 
 std::optional<long long> Present(std::string_view stamp) {

@@ -272,8 +272,11 @@ class PostgresStore : public Store {
       values.push_back(params.isNull[i] ? nullptr : params.values[i].data());
       lengths.push_back(static_cast<int>(params.values[i].size()));
     }
-    PGresult* raw = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                                 lengths.data(), params.formats.data(), binaryResult ? 1 : 0);
+    // Without parameters the text may hold several statements (a migration).
+    PGresult* raw = values.empty() && !binaryResult
+                        ? PQexec(conn_, sql.c_str())
+                        : PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                       lengths.data(), params.formats.data(), binaryResult ? 1 : 0);
     const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(raw);
     const char* code = raw ? PQresultErrorField(raw, PG_DIAG_SQLSTATE) : nullptr;
