@@ -76,7 +76,6 @@ TEST(CommandLine, DamagedRecordingsAreRefusedWithOneLineAndNothingWritten) {
     std::string what;
   };
   const Case cases[] = {
-      {header + "1:1 down space\n", "line 6", "before its end line"},
       {header + "1:1 down space\n2:", "line 7", "expected a present number"},
       {header + "1:1 jump space\n9 end\n", "line 6", "unknown event"},
       {header + "4:2 down space\n4:1 up space\n9 end\n", "line 7", "goes back"},

@@ -9,7 +9,7 @@
 set -euo pipefail
 play_packages=(
   cmake make g++ pkg-config
-  libsdl2-dev libsdl2-mixer-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libx11-dev
+  libsdl2-dev libsdl2-mixer-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libx11-dev libasound2-dev
 )
 test_packages=(
   clang-14 libclang-rt-14-dev llvm-14

@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
+bash tools/check_includes.sh
 jobs=$(nproc)
 for fixed in ON OFF; do
   dir=build-test-fixed-$fixed

@@ -59,6 +59,8 @@ class Platform {
   // Whether presents can wait for a real vertical blank (the probe runs only then).
   virtual bool HasVerticalBlank() const = 0;
   virtual void HideMousePointer() = 0;
+  // Marks the display as showing a replay, outside the game's picture.
+  virtual void MarkReplay() {}
 
   // Clock, in milliseconds since start-up; Sleep waits at least ms.
   virtual std::uint64_t Ticks() = 0;

@@ -32,6 +32,7 @@ std::string AxisText(float value) {
 }  // namespace
 
 Recorder::Recorder(std::string path) : path_(std::move(path)) {
+  if (path_.empty()) return;
   file_ = std::fopen(path_.c_str(), "wb");
   if (!file_) Fail();
 }
@@ -50,7 +51,6 @@ void Recorder::Fail() {
   failed_ = true;
   if (file_) std::fclose(file_);
   file_ = nullptr;
-  lines_.clear();
 }
 
 void Recorder::Header(const std::optional<std::string>& settings, const std::optional<std::string>& hiScore) {
@@ -60,16 +60,16 @@ void Recorder::Header(const std::optional<std::string>& settings, const std::opt
 }
 
 void Recorder::Write() {
-  if (failed_ || !headerDone_ || lines_.empty()) return;
+  if (!headerDone_ || lines_.empty()) return;
   if (sink_) {
     sink_(lines_);
     lines_.clear();
     return;
   }
+  text_ += lines_;
   errno = 0;
-  if (std::fwrite(lines_.data(), 1, lines_.size(), file_) != lines_.size() || std::fflush(file_) != 0) {
+  if (file_ && (std::fwrite(lines_.data(), 1, lines_.size(), file_) != lines_.size() || std::fflush(file_) != 0)) {
     Fail();
-    return;
   }
   lines_.clear();
 }
@@ -82,7 +82,6 @@ void Recorder::Presented() {
 }
 
 void Recorder::Line(long long query, const char* verb, const std::string& argument) {
-  if (failed_) return;
   const std::string_view name(verb);
   // A plain script has no attachment lines: any joystick line attaches one.
   if (sink_ && (name == "joy-attached" || name == "joy-detached")) return;
@@ -133,6 +132,10 @@ void Recorder::Read(bool answered, const JoystickReading& reading) {
     }
   }
   last_ = reading;
+}
+
+std::string Recorder::TextEndingAt(long long present) const {
+  return text_ + lines_ + std::to_string(present) + " end\n";
 }
 
 void Recorder::Finish() {

@@ -17,8 +17,8 @@ namespace zo {
 
 class Recorder {
  public:
-  // Records into a file.
-  explicit Recorder(std::string path);
+  // Records in memory and, with a path, into that file.
+  explicit Recorder(std::string path = {});
   // Hands each frame's lines to `sink` as an input script: "P event" lines
   // without the stamp's count, with no header, joystick attachment or end
   // line (the page's log of the input it took).
@@ -37,6 +37,10 @@ class Recorder {
   void Read(bool answered, const JoystickReading& reading);
   // The end line; the file is complete.
   void Finish();
+  // What is recorded so far, as a whole recording ending after `present`.
+  std::string TextEndingAt(long long present) const;
+  // The file could not be written (reported once on standard error).
+  bool Failed() const { return failed_; }
 
  private:
   void Line(long long query, const char* verb, const std::string& argument = {});
@@ -49,6 +53,7 @@ class Recorder {
   bool failed_ = false;
   bool headerDone_ = false;
   std::string lines_;  // not yet written
+  std::string text_;   // everything written so far
   long long present_ = 0;
   long long intakes_ = 0;
   long long reads_ = 0;

@@ -1,5 +1,7 @@
 #include "recording/recording.h"
 
+#include "platform/data_files.h"
+
 #include <charconv>
 #include <cstdio>
 
@@ -60,7 +62,7 @@ struct HeaderReader {
         return {};
       }
       default:
-        return ReadFile(f, next == 4 ? "zo.cfg" : "zo.dat", next == 4 ? recording.settings : recording.hiScore);
+        return ReadFile(f, next == 4 ? kSettingsFileName : kHiScoreFileName, next == 4 ? recording.settings : recording.hiScore);
     }
   }
 
@@ -126,8 +128,8 @@ bool DecodeRecordedBytes(std::string_view field, std::string& out) {
 
 std::string RecordingHeader(const std::optional<std::string>& settings, const std::optional<std::string>& hiScore) {
   return "zenthopulas-recording " + std::to_string(kRecordingFormat) + "\nversion " ZO_VERSION
-         "\nfixedScaleDisplay " + std::to_string(fixedScaleDisplay) + "\n" + FileLine("zo.cfg", settings) +
-         FileLine("zo.dat", hiScore);
+         "\nfixedScaleDisplay " + std::to_string(fixedScaleDisplay) + "\n" + FileLine(kSettingsFileName, settings) +
+         FileLine(kHiScoreFileName, hiScore);
 }
 
 std::optional<Recording> ParseRecording(std::string_view text, std::string& error) {
@@ -154,9 +156,7 @@ std::optional<Recording> ParseRecording(std::string_view text, std::string& erro
   HeaderReader reader{0, recording};
   ScriptOrder last;
   bool ended = false;
-  int lastNumber = 0;
   const bool parsed = ForEachScriptLine(text, [&](int number, std::string_view line) {
-    lastNumber = number;
     const auto fields = ScriptFields(line);
     if (fields.empty() || fields[0][0] == '#') return true;
     std::string problem;
@@ -183,8 +183,8 @@ std::optional<Recording> ParseRecording(std::string_view text, std::string& erro
   });
   if (!parsed) return std::nullopt;
   if (!ended) {
-    error = "line " + std::to_string(lastNumber) + ": the recording stops before its end line (cut short?)";
-    return std::nullopt;
+    recording.cutShort = true;
+    recording.lastPresent = recording.script.events.empty() ? 1 : recording.script.events.back().present + 1;
   }
   return recording;
 }

@@ -30,10 +30,15 @@ struct Recording {
   std::optional<std::string> hiScore;   // zo.dat likewise
   InputScript script;
   long long lastPresent = 0;            // the end line's present (a script: its last line's)
+  // No end line: the program that recorded was killed. Its lines of a frame
+  // are written at the next present, so the last line's present and the one
+  // after it were shown: the replay goes up to that one (lastPresent).
+  bool cutShort = false;
 };
 
 // A recording, or any input script. Empty optional on bad text; error then
-// says "line N: what is wrong" (or "line N: ...: the line").
+// says "line N: what is wrong" (or "line N: ...: the line"). A recording
+// without its end line is read as cut short.
 std::optional<Recording> ParseRecording(std::string_view text, std::string& error);
 
 // File bytes as a header field, and back (false on a bad escape).

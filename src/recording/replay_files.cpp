@@ -1,14 +1,17 @@
 #include "recording/replay_files.h"
 
+#include "platform/data_files.h"
+
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace zo {
 
-std::optional<Recording> LoadRecording(const std::string& path, std::string& error) {
+std::optional<Recording> LoadRecording(const std::string& path, std::string& error, const char* program) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read the recording " + path;
@@ -19,6 +22,10 @@ std::optional<Recording> LoadRecording(const std::string& path, std::string& err
   std::string problem;
   auto recording = ParseRecording(text.str(), problem);
   if (!recording) error = path + " " + problem;
+  if (recording && recording->cutShort) {
+    std::fprintf(stderr, "%s: warning: %s has no end line (cut short); it is replayed up to present %lld\n", program,
+                 path.c_str(), recording->lastPresent);
+  }
   return recording;
 }
 
@@ -45,7 +52,7 @@ bool MakeReplayFolder(const Recording& recording, TemporaryFolder& folder, std::
 
 bool PutRecordedFiles(const Recording& recording, const std::string& folder, std::string& error) {
   const std::pair<const char*, const std::optional<std::string>*> files[] = {
-      {"zo.cfg", &recording.settings}, {"zo.dat", &recording.hiScore}};
+      {kSettingsFileName, &recording.settings}, {kHiScoreFileName, &recording.hiScore}};
   for (const auto& [name, bytes] : files) {
     const std::filesystem::path path = std::filesystem::path(folder) / name;
     std::error_code ec;

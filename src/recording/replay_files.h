@@ -9,8 +9,10 @@
 namespace zo {
 
 // The recording in `path`; on failure, error is one line naming the file
-// (and the line number and what is wrong).
-std::optional<Recording> LoadRecording(const std::string& path, std::string& error);
+// (and the line number and what is wrong). A recording cut short is read,
+// with one warning line on standard error from `program`.
+std::optional<Recording> LoadRecording(const std::string& path, std::string& error,
+                                       const char* program = "zenthopulas");
 
 // A new empty folder under the system's temporary folder; empty on failure.
 std::string MakeTemporaryFolder();

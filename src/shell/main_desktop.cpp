@@ -6,7 +6,9 @@
 
 #include "platform/sdl/sdl_platform.h"
 #include "shell/desktop_options.h"
+#include "shell/output_paths.h"
 #include "shell/session.h"
+#include "shell/stop_signals.h"
 #include "recording/replay_files.h"
 #include "shell/trace.h"
 
@@ -35,6 +37,10 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (const auto clash = zo::SameFileForTwoRoles(
+          {{"--replay", options->replay}, {"--record", options->record}, {"--trace", options->trace}})) {
+    return Fail(*clash);
+  }
   std::optional<zo::Recording> recording;
   if (!options->replay.empty()) {
     recording = zo::LoadRecording(options->replay, error);
@@ -52,17 +58,30 @@ int main(int argc, char** argv) {
     auto sdl = zo::MakeSdlPlatform();
     // Made once there is a display, so that a game that cannot start leaves
     // no recording behind.
+    // The player's games are always recorded (in memory, and into the
+    // --record file when asked) and each completed one is kept.
     std::optional<zo::Recorder> recorder;
-    if (!options->record.empty()) recorder.emplace(options->record);
+    if (!options->record.empty() || !recording) recorder.emplace(options->record);
     zo::SessionOptions session;
     session.replay = recording ? &*recording : nullptr;
     session.folder = replayFolder.path;
-    if (recording) session.shotFolder = sdl->DataFolder();  // F10 still saves for the player
+    if (recording) {
+      session.shotFolder = sdl->DataFolder();  // F10 still saves for the player
+      sdl->MarkReplay();
+    }
     session.recorder = recorder ? &*recorder : nullptr;
+    session.keepGames = !recording;
     if (trace.IsOpen()) session.trace = [&trace](const std::string& line) { trace.Line(line); };
+    zo::CatchStopSignals();
     // The platform closes the display as it goes, restoring the desktop.
     running = true;
-    return zo::RunSession(*sdl, session);
+    int status = zo::RunSession(*sdl, session);
+    if (!trace.Finish()) {
+      std::fprintf(stderr, "zenthopulas: cannot write the trace %s\n", options->trace.c_str());
+      status = status == 0 ? 1 : status;
+    }
+    if (!options->record.empty() && recorder->Failed() && status == 0) status = 1;
+    return status;
   } catch (const zo::DisplayFailure& failure) {
     // No display at start-up, or a window that could not be made later: the
     // run has ended and cleaned up; the replay's folder goes on the way out.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "assets/assets.h"
@@ -12,8 +13,10 @@
 #include "platform/image/png_writer.h"
 #include "platform/keys.h"
 #include "recording/replay_files.h"
+#include "shell/output_paths.h"
 #include "shell/runner_options.h"
 #include "shell/session.h"
+#include "shell/stop_signals.h"
 #include "shell/trace.h"
 
 namespace {
@@ -55,6 +58,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options->dumpAssets.empty()) return DumpAssets(options->dumpAssets);
+  if (const auto clash = zo::SameFileForTwoRoles({{"--input", options->input},
+                                                  {"--replay", options->replay},
+                                                  {"--record", options->record},
+                                                  {"--trace", options->trace}})) {
+    return Fail(*clash);
+  }
   if (!options->dir.empty() && !zo::IsFolder(options->dir)) return Fail("--dir " + options->dir + ": no such folder");
   if (!options->pngDir.empty() && !zo::IsFolder(options->pngDir)) {
     return Fail("--png-dir " + options->pngDir + ": no such folder");
@@ -73,7 +82,7 @@ int main(int argc, char** argv) {
     if (!parsed) return Fail(error);
     input.script = std::move(*parsed);
   } else if (!options->replay.empty()) {
-    auto recording = zo::LoadRecording(options->replay, error);
+    auto recording = zo::LoadRecording(options->replay, error, "zenthopulas-sim");
     if (!recording) return Fail(error);
     input = std::move(*recording);
   }
@@ -100,10 +109,6 @@ int main(int argc, char** argv) {
   session.frames = options->frames;
   session.pngAt = options->pngAt;
   const std::string pngDir = !options->pngDir.empty() ? options->pngDir : options->dir.empty() ? "." : options->dir;
-  session.picture = [&pngDir](const zo::Picture& picture, long long present) {
-    zo::WritePng(pngDir + "/frame-" + std::to_string(present) + ".png", picture, 0, 0, picture.width, picture.height,
-                 false);
-  };
   if (trace.IsOpen()) session.trace = [&trace](const std::string& line) { trace.Line(line); };
   // Nothing can show the pictures when none is asked for and no F10 takes a
   // screenshot.
@@ -113,6 +118,36 @@ int main(int argc, char** argv) {
                              (e.action == zo::ScriptAction::KeyDown || e.action == zo::ScriptAction::KeyTap);
                     });
 
+  // A picture that cannot be written is told at the end; the run goes on.
+  bool picturesFailed = false;
+  session.picture = [&pngDir, &picturesFailed](const zo::Picture& picture, long long present) {
+    const std::string path = pngDir + "/frame-" + std::to_string(present) + ".png";
+    if (!zo::WritePng(path, picture, 0, 0, picture.width, picture.height, false) && !picturesFailed) {
+      picturesFailed = true;
+      std::fprintf(stderr, "zenthopulas-sim: cannot write the picture %s\n", path.c_str());
+    }
+  };
+  std::optional<zo::Recorder> recorder;
+  if (!options->record.empty()) {
+    recorder.emplace(options->record);
+    session.recorder = &*recorder;
+  }
+  std::vector<zo::GameResult> games;
+  if (options->summary) session.gameEnded = [&games](const zo::GameResult& game) { games.push_back(game); };
+
+  zo::CatchStopSignals();
   zo::HeadlessPlatform machine(dir);
-  return zo::RunSession(machine, session);
+  int status = zo::RunSession(machine, session);
+  for (const zo::GameResult& game : games) {
+    std::printf("{\"game\":%d,\"score\":%d,\"wave\":%d,\"presents\":%lld,\"start\":%lld,\"end\":%lld,"
+                "\"bunkerCount\":%d,\"kept\":%s%s}\n",
+                game.number, game.score, game.wave, game.end - game.start, game.start, game.end, game.bunkerCount,
+                &game == &games.back() ? "true" : "false", input.cutShort ? ",\"cutShort\":true" : "");
+  }
+  if (!trace.Finish()) {
+    std::fprintf(stderr, "zenthopulas-sim: cannot write the trace %s\n", options->trace.c_str());
+    status = status == 0 ? 1 : status;
+  }
+  if (picturesFailed || (recorder && recorder->Failed())) status = status == 0 ? 1 : status;
+  return status;
 }

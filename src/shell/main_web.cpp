@@ -41,6 +41,16 @@ void Play(const zo::Recording* recording, const std::string& replayFolder, bool 
     });
     session.recorder = &*inputLog;
   }
+  // The player's games are kept in the page's storage, the last one and the
+  // best, for sending to a score table.
+  std::optional<zo::Recorder> keeper;
+  if (!recording && !trace) {
+    keeper.emplace();
+    session.recorder = &*keeper;
+    session.keepGames = true;
+    session.keptHistory = 0;
+    session.gameKept = [](const zo::GameResult& game) { zo::web::AnnounceKeptGame(game.score, game.wave); };
+  }
   zo::WebPlatform platform(kFolder);
   zo::web::PageStarted();
   zo::RunSession(platform, session);

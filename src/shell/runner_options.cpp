@@ -30,12 +30,12 @@ std::optional<RunnerOptions> ParseRunnerOptions(const std::vector<std::string>& 
   RunnerOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
-    if (flag == "--help" || flag == "--version") {
-      (flag == "--help" ? options.help : options.version) = true;
+    if (flag == "--help" || flag == "--version" || flag == "--summary") {
+      (flag == "--help" ? options.help : flag == "--version" ? options.version : options.summary) = true;
       continue;
     }
     static const std::set<std::string> kWithValue = {"--dir",    "--replay",  "--input",  "--frames",
-                                                     "--trace",  "--png-at",  "--png-dir", "--dump-assets"};
+                                                     "--trace",  "--png-at",  "--png-dir", "--dump-assets", "--record"};
     if (!kWithValue.count(flag)) {
       error = (flag.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + flag;
       return std::nullopt;
@@ -67,6 +67,8 @@ std::optional<RunnerOptions> ParseRunnerOptions(const std::vector<std::string>& 
       options.pngDir = value;
     } else if (flag == "--dump-assets") {
       options.dumpAssets = value;
+    } else if (flag == "--record") {
+      options.record = value;
     } else {
       error = "unknown option " + flag;
       return std::nullopt;
@@ -74,6 +76,14 @@ std::optional<RunnerOptions> ParseRunnerOptions(const std::vector<std::string>& 
   }
   if (!options.replay.empty() && !options.input.empty()) {
     error = "--input and --replay cannot be used together";
+    return std::nullopt;
+  }
+  if (options.summary && options.replay.empty()) {
+    error = "--summary needs --replay";
+    return std::nullopt;
+  }
+  if (!options.record.empty() && !options.replay.empty()) {
+    error = "--record records a run from --input, not a replay";
     return std::nullopt;
   }
   if (!options.dumpAssets.empty() && args.size() != 2) {

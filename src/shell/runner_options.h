@@ -9,7 +9,7 @@ namespace zo {
 
 inline constexpr const char* kRunnerUsage =
     "usage: zenthopulas-sim [--dir DIR] [--input FILE | --replay FILE] [--frames N] [--trace FILE]\n"
-    "                       [--png-at LIST] [--png-dir DIR]\n"
+    "                       [--png-at LIST] [--png-dir DIR] [--record FILE] [--summary]\n"
     "       zenthopulas-sim --dump-assets DIR\n"
     "       zenthopulas-sim --help | --version\n"
     "  --dir DIR        the program's folder (zo.cfg, zo.dat, screenshots); default: the current folder\n"
@@ -20,6 +20,9 @@ inline constexpr const char* kRunnerUsage =
     "  --trace FILE     one JSON line per present (-: standard output)\n"
     "  --png-at LIST    comma-separated presents whose pictures are written as frame-N.png\n"
     "  --png-dir DIR    where those pictures go (default: the --dir folder, or the current one)\n"
+    "  --record FILE    write a recording of the run (with --input or no input)\n"
+    "  --summary        with --replay: one JSON line on standard output per game the recording\n"
+    "                   completes (score, wave, presents, bunkerCount; kept: true on its last)\n"
     "  --dump-assets DIR  write every embedded file under its name and exit\n"
     "  --help           show this text\n"
     "  --version        show the program's name and version\n";
@@ -35,6 +38,8 @@ struct RunnerOptions {
   std::set<long long> pngAt;
   std::string pngDir;          // empty: the --dir folder
   std::string dumpAssets;      // non-empty: write the embedded files there and exit
+  std::string record;          // non-empty: a recording of the run is written there
+  bool summary = false;        // with replay: a JSON line per completed game
 };
 
 // Empty optional on a bad command line; error then says why.

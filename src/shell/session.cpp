@@ -3,9 +3,11 @@
 #include <memory>
 #include <optional>
 
+#include "recording/kept_games.h"
 #include "recording/replay_source.h"
 #include "shell/program.h"
 #include "shell/session_platform.h"
+#include "shell/stop_signals.h"
 #include "shell/trace.h"
 
 namespace zo {
@@ -24,6 +26,30 @@ int RunSession(Platform& machine, const SessionOptions& options) {
   program->canvas.drawingOff = !options.drawing;
   long long presents = 0;
   bool stopped = false;  // by the frame limit or the replay's end, not by the program
+  GameResult game;       // the game under way (start 0: none)
+  std::int32_t bestBefore = 0;
+  int games = 0;
+  auto followGames = [&](Program& p) {
+    const bool playing = p.current == ScreenId::Game || p.current == ScreenId::GameOver;
+    if (playing && game.start == 0) {
+      game = GameResult{++games, 0, 0, p.bunkerCount, presents, 0, false};
+      bestBefore = p.hiScore;
+    } else if (!playing && game.start != 0) {
+      game.score = p.score;
+      game.wave = p.game.waveNumber;
+      game.end = presents;
+      game.best = game.score > bestBefore;
+      if (options.gameEnded) options.gameEnded(game);
+      if (options.keepGames && options.recorder) {
+        const std::string text = options.recorder->TextEndingAt(presents);
+        for (const std::string& path : KeepGameRecording(p.folder, text, game.best, options.keptHistory)) {
+          platform.FileSaved(path);
+        }
+        if (options.gameKept) options.gameKept(game);
+      }
+      game = GameResult{};
+    }
+  };
   program->afterPresent = [&](Program& p) {
     ++presents;
     if (options.recorder && presents == 1) options.recorder->Header(p.startSettings, p.startHiScore);
@@ -32,6 +58,7 @@ int RunSession(Platform& machine, const SessionOptions& options) {
       stopped = true;
       throw ProgramEnd{0};
     }
+    if (options.gameEnded || options.keepGames) followGames(p);
     if (options.trace) {
       options.trace(TraceLine(p, presents, platform.Ticks(), p.sound.TakeStarts(), p.sound.TakeStops()));
     } else {
@@ -54,6 +81,7 @@ int RunSession(Platform& machine, const SessionOptions& options) {
     failure = caught;
     status = 1;
   }
+  if (const int signal = CaughtStopSignal(); signal != 0 && !failure) status = 128 + signal;
   if (options.trace && !stopped) options.trace(TraceExitLine(status));
   if (options.recorder) {
     options.recorder->Header(program->startSettings, program->startHiScore);

@@ -4,6 +4,7 @@
 // from the machine (and may be recorded) or from a script or recording;
 // the trace, pictures of chosen presents and a frame limit are optional.
 // Every trace the three programs write comes from here.
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -13,6 +14,18 @@
 #include "recording/recording.h"
 
 namespace zo {
+
+// One game the session completed: from its first present to the first title
+// present after its game over.
+struct GameResult {
+  int number = 0;  // 1 for the session's first game
+  std::int32_t score = 0;
+  std::int32_t wave = 0;
+  std::int32_t bunkerCount = 0;
+  long long start = 0;  // presents
+  long long end = 0;
+  bool best = false;  // its score beat the best score it started against
+};
 
 struct SessionOptions {
   // Set: input comes from this script or recording instead of the machine.
@@ -34,6 +47,14 @@ struct SessionOptions {
   std::function<void(const Picture&, long long present)> picture;
   // Above 0: the session ends right after this present.
   long long frames = 0;
+  // Called for every game completed.
+  std::function<void(const GameResult&)> gameEnded;
+  // With recorder: each completed game's recording is kept in the data
+  // folder's recordings/ (recording/kept_games.h); `keptHistory` numbered
+  // ones, or last.txt when 0. `gameKept` is told once it is written.
+  bool keepGames = false;
+  int keptHistory = 20;
+  std::function<void(const GameResult&)> gameKept;
   // False: nothing can show the pictures, so the drawing itself is skipped
   // (every draw call and all of the logic still run).
   bool drawing = true;

@@ -1,5 +1,7 @@
 #include "shell/session_platform.h"
 
+#include "shell/stop_signals.h"
+
 namespace zo {
 
 void SessionPlatform::Presented() {
@@ -8,6 +10,8 @@ void SessionPlatform::Presented() {
 }
 
 void SessionPlatform::TakeEvents(std::vector<InputEvent>& out) {
+  const std::size_t from = out.size();
+  if (TakeStopRequest()) out.push_back({EventType::CloseRequest, 0, false});
   if (replay) {
     live_.clear();
     machine_.TakeEvents(live_);
@@ -15,10 +19,9 @@ void SessionPlatform::TakeEvents(std::vector<InputEvent>& out) {
       if (event.type == EventType::CloseRequest) out.push_back(event);
     }
     replay->Intake(out);
-    return;
+  } else {
+    machine_.TakeEvents(out);
   }
-  const std::size_t from = out.size();
-  machine_.TakeEvents(out);
   if (recorder) recorder->Intake(out, from);
 }
 
@@ -31,8 +34,7 @@ void SessionPlatform::EnumerateJoysticks() {
 }
 
 bool SessionPlatform::ReadJoystick(JoystickReading& out) {
-  if (replay) return replay->Read(out);
-  const bool answered = machine_.ReadJoystick(out);
+  const bool answered = replay ? replay->Read(out) : machine_.ReadJoystick(out);
   if (recorder) recorder->Read(answered, out);
   return answered;
 }

@@ -1,5 +1,7 @@
 #include "shell/settings_files.h"
 
+#include "platform/data_files.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,8 +15,8 @@ namespace zo {
 
 namespace {
 
-constexpr const char* kSettingsName = "zo.cfg";
-constexpr const char* kHiScoreName = "zo.dat";
+constexpr const char* kSettingsName = kSettingsFileName;
+constexpr const char* kHiScoreName = kHiScoreFileName;
 constexpr const char* kSettingsError = "Cannot write configuration file";
 constexpr const char* kHiScoreError = "Cannot write score file";
 

@@ -199,10 +199,7 @@ std::string TraceLine(const Program& program, long long present, std::uint64_t m
 
 std::string TraceExitLine(int status) { return "{\"exit\":" + std::to_string(status) + "}"; }
 
-TraceFile::~TraceFile() {
-  if (file_) std::fflush(file_);
-  if (owned_ && file_) std::fclose(file_);
-}
+TraceFile::~TraceFile() { Finish(); }
 
 bool TraceFile::Open(const std::string& path) {
   if (path == "-") {
@@ -216,11 +213,21 @@ bool TraceFile::Open(const std::string& path) {
 
 void TraceFile::Line(const std::string& line) {
   if (!file_) return;
-  std::fwrite(line.data(), 1, line.size(), file_);
-  std::fputc('\n', file_);
-  if (flushEachLine_) std::fflush(file_);
+  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fputc('\n', file_) == EOF) {
+    failed_ = true;
+  }
+  if (flushEachLine_ && std::fflush(file_) != 0) failed_ = true;
 }
 
 void TraceFile::Exit(int status) { Line(TraceExitLine(status)); }
+
+bool TraceFile::Finish() {
+  if (file_) {
+    if (std::fflush(file_) != 0) failed_ = true;
+    if (owned_ && std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+  }
+  return !failed_;
+}
 
 }  // namespace zo

@@ -34,11 +34,14 @@ class TraceFile {
   void Line(const std::string& line);
   // The last line of a program that ended by itself.
   void Exit(int status);
+  // Ends the file; false when any of it could not be written (a full disk).
+  bool Finish();
 
  private:
   std::FILE* file_ = nullptr;
   bool owned_ = false;
   bool flushEachLine_ = false;
+  bool failed_ = false;
 };
 
 }  // namespace zo

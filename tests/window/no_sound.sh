@@ -1,6 +1,7 @@
 # No sound device at all (SDL asked for an audio driver that does not
 # exist): the game starts, plays a game with movement and a shot, shows the
-# game over and quits from the title with status 0, silently. Sourced by
+# game over and quits from the title with status 0, silently, having said
+# so in one line. Sourced by
 # run.sh after session.sh, whose runner pictures and helpers it reuses.
 
 no_sound_test() {
@@ -27,5 +28,6 @@ no_sound_test() {
   wait_title "$WORK/no-sound-title.png" 0 32 4
   keys Escape
   expect_exit_0 5
-  [ ! -s "$dir/stderr.txt" ] || fail "the game wrote to standard error: $(cat "$dir/stderr.txt")"
+  [ "$(wc -l <"$dir/stderr.txt")" = 1 ] && grep -q '^zenthopulas: no sound device could be opened (.*); playing without sound$' "$dir/stderr.txt" ||
+    fail "the game did not say in one line that it plays without sound: $(cat "$dir/stderr.txt")"
 }

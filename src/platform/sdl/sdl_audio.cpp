@@ -1,5 +1,10 @@
 #include "platform/sdl/sdl_audio.h"
 
+#include <SDL.h>
+#include <alsa/asoundlib.h>
+
+#include <cstdio>
+
 namespace zo {
 namespace {
 
@@ -7,11 +12,26 @@ constexpr int kFrequency = 44100;
 constexpr int kOutputChannels = 2;
 constexpr int kChunkSize = 1024;
 
+// ALSA's reports while SDL looks for a sound device: on a machine without
+// one they are eight lines about its configuration files, said in one line
+// of our own instead.
+void IgnoreAlsaReport(const char* /*file*/, int /*line*/, const char* /*function*/, int /*error*/,
+                      const char* /*format*/, ...) {}
+
 }  // namespace
 
 void OpenSdlAudio(SdlAudio& audio) {
   CloseSdlAudio(audio);
-  if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, kOutputChannels, kChunkSize) != 0) return;
+  // SDL loads the same ALSA library; its own reports are kept as they are
+  // once the device is open.
+  snd_lib_error_set_handler(IgnoreAlsaReport);
+  const bool opened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
+                      Mix_OpenAudio(kFrequency, AUDIO_S16SYS, kOutputChannels, kChunkSize) == 0;
+  snd_lib_error_set_handler(nullptr);
+  if (!opened) {
+    std::fprintf(stderr, "zenthopulas: no sound device could be opened (%s); playing without sound\n", SDL_GetError());
+    return;
+  }
   audio.open = true;
   audio.channels = Mix_AllocateChannels(kSoundChannels);
   // Every sound is made close to full scale: at half volume two of them can

@@ -9,6 +9,7 @@ namespace zo {
 namespace {
 
 constexpr const char* kWindowTitle = "ZENTHOPULAS";
+constexpr const char* kReplayTitle = "ZENTHOPULAS - REPLAY";
 constexpr int kWindowOffset = 32;  // drawing area's distance from the desktop's corner
 
 SDL_Window* CreateWindow(const DisplayRequest& request) {
@@ -93,6 +94,7 @@ void OpenSdlDisplay(SdlDisplay& display, const DisplayRequest& request) {
   display.renderer = CreateRenderer(display.window);
   if (display.renderer == nullptr) FailWithoutDisplay("the game's window could not be drawn in", SDL_GetError());
   display.accelerated = IsAccelerated(display.renderer);
+  if (display.replay) SDL_SetWindowTitle(display.window, kReplayTitle);
   if (request.depth == 0) {
     // After the renderer: making it may have made the window anew.
     AskForFixedWindowDecorations(display.window);
@@ -107,6 +109,11 @@ void OpenSdlDisplay(SdlDisplay& display, const DisplayRequest& request) {
   } else {
     CentreMousePointer(display.window);
   }
+}
+
+void MarkSdlReplay(SdlDisplay& display) {
+  display.replay = true;
+  if (display.window != nullptr) SDL_SetWindowTitle(display.window, kReplayTitle);
 }
 
 void CloseSdlDisplay(SdlDisplay& display) {

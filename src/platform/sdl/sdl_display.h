@@ -8,6 +8,7 @@
 namespace zo {
 
 struct SdlDisplay {
+  bool replay = false;  // the window's title says REPLAY
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;  // the picture's size; made on first show
@@ -22,6 +23,8 @@ struct SdlDisplay {
 // display that shows the picture enlarged by a whole factor.
 void OpenSdlDisplay(SdlDisplay& display, const DisplayRequest& request);
 void CloseSdlDisplay(SdlDisplay& display);
+// The window's title says REPLAY from now on (outside the game's picture).
+void MarkSdlReplay(SdlDisplay& display);
 void ShowOnSdlDisplay(SdlDisplay& display, const Picture& picture, bool waitForVerticalBlank);
 // Moves a window whose frame the window manager has reported since it was
 // opened so that its drawing area sits where it belongs; called after every

@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_folders.h"
 
+#include "platform/data_files.h"
+
 #include <SDL.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -19,7 +21,7 @@ std::string TakeFolder(char* path) {
 }
 
 bool HoldsGameFiles(const std::string& folder) {
-  return ::access((folder + "/zo.cfg").c_str(), F_OK) == 0 || ::access((folder + "/zo.dat").c_str(), F_OK) == 0;
+  return ::access((folder + "/" + kSettingsFileName).c_str(), F_OK) == 0 || ::access((folder + "/" + kHiScoreFileName).c_str(), F_OK) == 0;
 }
 
 }  // namespace

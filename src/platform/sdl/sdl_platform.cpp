@@ -31,7 +31,6 @@ class SdlPlatform : public Platform {
       SDL_Quit();  // a platform that was never made is never destroyed
       throw;
     }
-    SDL_InitSubSystem(SDL_INIT_AUDIO);
     SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
     OpenSdlAudio(audio_);
   }
@@ -53,6 +52,7 @@ class SdlPlatform : public Platform {
   }
   bool HasVerticalBlank() const override { return display_.accelerated && !SdlVideoShowsNothing(); }
   void HideMousePointer() override { SDL_ShowCursor(SDL_DISABLE); }
+  void MarkReplay() override { MarkSdlReplay(display_); }
 
   std::uint64_t Ticks() override { return SDL_GetTicks64(); }
   void Sleep(std::uint32_t ms) override { SDL_Delay(ms); }

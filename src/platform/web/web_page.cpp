@@ -4,6 +4,9 @@
 
 // clang-format off
 EM_JS(double, zo_page_now, (), { return performance.now(); });
+EM_JS(void, zo_game_kept, (int score, int wave), {
+  window.dispatchEvent(new CustomEvent('zo-game-kept', {detail: {score: score, wave: wave}}));
+});
 EM_JS(void, zo_open_canvas, (int width, int height, int fullScreen), {
   ZoPage.openDisplay(width, height, fullScreen !== 0);
 });
@@ -125,6 +128,8 @@ std::string PageReplayName() { return CopyPageText(zo_replay_name_length(), zo_r
 void AppendTraceLine(const std::string& line) { zo_append_trace(line.c_str()); }
 
 void AppendInputLine(const std::string& line) { zo_append_input(line.c_str()); }
+
+void AnnounceKeptGame(int score, int wave) { zo_game_kept(score, wave); }
 
 void PageStarted() { zo_started(); }
 

@@ -46,6 +46,10 @@ std::string PageReplayName();                 // NAME
 void AppendTraceLine(const std::string& line);
 void AppendInputLine(const std::string& line);
 
+// Tells the page a completed game's recording was kept (the event
+// "zo-game-kept" with its score and wave).
+void AnnounceKeptGame(int score, int wave);
+
 void PageStarted();
 // The page shows `text` instead of the game.
 void PageFailed(const std::string& text);

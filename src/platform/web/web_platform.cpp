@@ -118,6 +118,6 @@ void WebPlatform::SaveScreenshot(const Picture& picture, const std::string& /*fo
   web::OfferScreenshot(rgba.data(), kShotWidth, kShotHeight);
 }
 
-void WebPlatform::FileSaved(const std::string& path) { KeepFileInPage(path); }
+void WebPlatform::FileSaved(const std::string& path) { KeepFileInPage(folder_, path); }
 
 }  // namespace zo

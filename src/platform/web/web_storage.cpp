@@ -1,5 +1,7 @@
 #include "platform/web/web_storage.h"
 
+#include "platform/data_files.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +13,7 @@ namespace zo {
 
 namespace {
 
-constexpr const char* kKeptFiles[] = {"zo.cfg", "zo.dat"};
+constexpr const char* kKeptFiles[] = {kSettingsFileName, kHiScoreFileName};
 
 }  // namespace
 
@@ -30,12 +32,12 @@ void LoadFilesFromPage(const std::string& folder) {
   }
 }
 
-void KeepFileInPage(const std::string& path) {
+void KeepFileInPage(const std::string& folder, const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return;
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  web::WritePageFile(std::filesystem::path(path).filename().string(), bytes.str());
+  web::WritePageFile(std::filesystem::path(path).lexically_relative(folder).string(), bytes.str());
 }
 
 }  // namespace zo

@@ -8,8 +8,9 @@ namespace zo {
 
 // Makes `folder` hold exactly the files the page keeps (none when it keeps none).
 void LoadFilesFromPage(const std::string& folder);
-// Copies the file just saved at `path` into the page's storage; a page that
-// refuses it keeps its old copy, as a full disk keeps the old file.
-void KeepFileInPage(const std::string& path);
+// Copies the file just saved at `path` in `folder` into the page's storage,
+// under its name within the folder (zo.dat, recordings/last.txt); a page
+// that refuses it keeps its old copy, as a full disk keeps the old file.
+void KeepFileInPage(const std::string& folder, const std::string& path);
 
 }  // namespace zo
