@@ -14,8 +14,9 @@ using ServerApi = Backend;
 
 TEST_P(ServerApi, RealGamesAreVerifiedWithTheReplaysScoreAndShownOnTheTable) {
   ServerProcess server = Start();
-  const std::string scripted = WholeGameRecording();
+  const std::string scripted = RunnerRecording();
   const std::string window = WindowRecording();
+  ASSERT_NE(scripted.find("zenthopulas-recording"), std::string::npos);
   const long long a = Submit(server, scripted, "ABC");
   const long long b = Submit(server, window, "Z%201");
   ASSERT_GT(a, 0);
@@ -117,8 +118,8 @@ TEST_P(ServerApi, EveryRejectionHasItsReason) {
   }
   // The same game with other input after its game over: found by the replay.
   EXPECT_EQ(server.WaitFinal(first)["state"], "verified");
-  std::string extended = game.substr(0, game.rfind("2900 end"));
-  extended += "2800 tap left\n2900 end\n";
+  std::string extended = game.substr(0, game.rfind("3000 end"));
+  extended += "2950 tap left\n3000 end\n";
   const auto later = server.WaitFinal(Submit(server, extended));
   EXPECT_EQ(later["reason"], "duplicate of run " + std::to_string(first));
   EXPECT_EQ(server.Get("/api/top").json.size(), 1u);

@@ -36,8 +36,7 @@ TEST_P(ServerFaults, AWorkerKilledMidReplayLeavesTheRunForAnother) {
   // A runner that takes its time before replaying, beside a copy of the real one.
   const std::string slow = folder_ + "/slow";
   std::filesystem::create_directory(slow);
-  const char* fixed = std::getenv("ZO_TEST_RUNNER_FIXED");
-  std::filesystem::copy_file(fixed ? fixed : ZO_SIM_PATH, slow + "/runner");
+  std::filesystem::copy_file(ZO_SIM_PATH, slow + "/runner");
   WriteText(slow + "/slow-runner",
             "#!/bin/sh\ncase \"$*\" in *--replay*) sleep 600;; esac\nexec \"$(dirname \"$0\")/runner\" \"$@\"\n");
   chmod((slow + "/slow-runner").c_str(), 0755);

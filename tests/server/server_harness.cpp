@@ -211,7 +211,6 @@ ServerProcess StartServer(const ServerStart& start) {
   std::vector<std::string> args = {ZO_SCORES_PATH, "serve",          "--listen",      "127.0.0.1:0", "--db",
                                    start.db,       "--submit-rate",  "0",             "--read-rate", "0",
                                    "--temp",       folder};
-  for (const std::string& a : RunnerOptions()) args.push_back(a);
   for (const std::string& a : start.extra) args.push_back(a);
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe");
@@ -254,12 +253,6 @@ ServerProcess StartServer(const ServerStart& start) {
   return server;
 }
 
-std::vector<std::string> RunnerOptions() {
-  std::vector<std::string> options;
-  if (const char* fixed = std::getenv("ZO_TEST_RUNNER_FIXED")) options.insert(options.end(), {"--runner-fixed", fixed});
-  return options;
-}
-
 std::string RecordingHeader(const std::string& version, int variant) {
   if (variant < 0) variant = ZO_FIXED_SCALE_DISPLAY;
   return "zenthopulas-recording 1\nversion " + version + "\nfixedScaleDisplay " + std::to_string(variant) +
@@ -274,7 +267,16 @@ std::string WholeGameRecording(int shift) {
     const auto space = line.find(' ');
     recording += std::to_string(std::stoll(line.substr(0, space)) + shift) + line.substr(space) + "\n";
   }
-  return recording + std::to_string(2900 + shift) + " end\n";
+  return recording + std::to_string(3000 + shift) + " end\n";
+}
+
+std::string RunnerRecording() {
+  const std::string folder = FreshTempFolder("record");
+  RunProgram({ZO_SIM_PATH, "--input", std::string(ZO_SOURCE_DIR) + "/tests/web/scripts/whole-game.txt", "--record",
+              folder + "/rec.txt", "--frames", "3000", "--dir", folder});
+  const std::string recording = ReadText(folder + "/rec.txt");
+  std::filesystem::remove_all(folder);
+  return recording;
 }
 
 std::string WindowRecording() { return ReadText(std::string(ZO_SOURCE_DIR) + "/tests/web/scripts/recorded-game.txt"); }
@@ -282,9 +284,8 @@ std::string WindowRecording() { return ReadText(std::string(ZO_SOURCE_DIR) + "/t
 nlohmann::json RunnerKeptGame(const std::string& recording) {
   const std::string folder = FreshTempFolder("runner");
   WriteText(folder + "/rec.txt", recording);
-  const char* fixed = std::getenv("ZO_TEST_RUNNER_FIXED");
   std::string out;
-  RunProgram({fixed ? fixed : ZO_SIM_PATH, "--replay", folder + "/rec.txt", "--summary", "--dir", folder}, &out);
+  RunProgram({ZO_SIM_PATH, "--replay", folder + "/rec.txt", "--summary", "--dir", folder}, &out);
   std::filesystem::remove_all(folder);
   nlohmann::json kept;
   std::istringstream lines(out);

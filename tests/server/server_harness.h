@@ -70,12 +70,11 @@ std::string RecordingHeader(const std::string& version = "1.0.0", int variant = 
 // The runner's scripted whole game (tests/web/scripts/whole-game.txt) as a
 // recording, every event `shift` presents later.
 std::string WholeGameRecording(int shift = 0);
+// The same game's script recorded by the runner (--record).
+std::string RunnerRecording();
 // The real-window recording (tests/web/scripts/recorded-game.txt).
 std::string WindowRecording();
 // What the runner's own --summary says of the kept game, or null.
 nlohmann::json RunnerKeptGame(const std::string& recording);
-
-// The runner options every server of the tests gets.
-std::vector<std::string> RunnerOptions();
 
 }  // namespace zo::test
