@@ -97,11 +97,30 @@ std::optional<long long> IdOf(const httplib::Request& req, httplib::Response& re
   return id;
 }
 
-void Submit(RouteContext& context, const httplib::Request& req, httplib::Response& res) {
+// The body is read here, as bytes whatever its declared type: cpp-httplib
+// would parse a form-encoded body (curl --data-binary's type) as a form.
+void Submit(RouteContext& context, const httplib::Request& req, httplib::Response& res,
+            const httplib::ContentReader& reader) {
   const auto initials = ParseInitials(req.get_param_value("initials"));
+  // A body left unread would be taken for the next request: such answers close the connection.
+  res.set_header("Connection", "close");
   if (!initials) return Error(res, 400, "initials are 1 to 3 characters from A-Z, 0-9 and space");
-  if (static_cast<long long>(req.body.size()) > context.maxBody) return Error(res, 413, "the recording is too large");
-  if (req.body.empty()) return Error(res, 400, "the request has no recording");
+  if (req.is_multipart_form_data()) return Error(res, 400, "send the recording as the body, not as a form");
+  std::string body;
+  bool tooLarge = false;
+  const bool read = reader([&](const char* data, std::size_t size) {
+    tooLarge = static_cast<long long>(body.size() + size) > context.maxBody;
+    if (!tooLarge) body.append(data, size);
+    return !tooLarge;
+  });
+  // The library stops a body whose declared length is over the limit before it reaches the receiver.
+  const std::string declared = req.get_header_value("Content-Length");
+  const auto length = ParseRunId(declared);  // a positive decimal, as an id is
+  tooLarge = tooLarge || declared.size() > 18 || (length && *length > context.maxBody);
+  if (tooLarge) return Error(res, 413, "the recording is too large");
+  if (!read) return Error(res, 400, "the recording did not arrive whole");
+  res.headers.erase("Connection");
+  if (body.empty()) return Error(res, 400, "the request has no recording");
   NewRun run;
   run.initials = *initials;
   if (req.has_param("score")) {
@@ -109,8 +128,8 @@ void Submit(RouteContext& context, const httplib::Request& req, httplib::Respons
     const auto claimed = ParseRunId(req.get_param_value("score"));
     if (claimed) run.claimedScore = *claimed;
   }
-  run.recording = req.body;
-  run.recordingKey = Sha256Hex(CanonicalRecording(req.body));
+  run.recording = std::move(body);
+  run.recordingKey = Sha256Hex(CanonicalRecording(run.recording));
   WithStore(context, res, [&](Store& store) {
     const InsertResult added = store.Insert(run);
     if (added.duplicateOf) {
@@ -193,7 +212,8 @@ void AddRoutes(httplib::Server& server, RouteContext& context) {
     Error(res, 500, "the server failed on this request");
   });
 
-  server.Post("/api/runs", [&](const httplib::Request& req, httplib::Response& res) { Submit(context, req, res); });
+  server.Post("/api/runs", [&](const httplib::Request& req, httplib::Response& res,
+                               const httplib::ContentReader& reader) { Submit(context, req, res, reader); });
   server.Get(R"(/api/runs/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
     const auto id = IdOf(req, res);
     if (!id) return;

@@ -156,7 +156,8 @@ std::string Reply::header(const std::string& name) const {
 Reply ServerProcess::Get(const std::string& path) const { return ToReply(Client(*this).Get(path)); }
 
 Reply ServerProcess::Post(const std::string& path, const std::string& body) const {
-  return ToReply(Client(*this).Post(path, body, "text/plain"));
+  // What curl --data-binary sends: the server must take it as the recording, not as a form.
+  return ToReply(Client(*this).Post(path, body, "application/x-www-form-urlencoded"));
 }
 
 Reply ServerProcess::Delete(const std::string& path, const std::string& token) const {
