@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/keys.h"
 #include "recording/recorder.h"
 #include "recording/recording.h"
 #include "scripted_platform.h"
@@ -48,11 +49,11 @@ int WaitStatus(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
 
-// Waits (bounded) until the file has at least `lines` lines.
-bool WaitForLines(const std::filesystem::path& path, std::size_t lines) {
+// Waits (bounded: a minute) until the file holds at least `bytes` bytes.
+bool WaitForBytes(const std::filesystem::path& path, std::uintmax_t bytes) {
   for (int i = 0; i < 6000; ++i) {
-    const std::string text = test::ReadFile(path);
-    if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) return true;
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) >= bytes && !ec) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
@@ -70,7 +71,7 @@ TEST(Session, StopSignalsEndTheRunAsTheCloseBoxDoes) {
                                    (dir / "rec.txt").string()},
                                   dir / "errors.txt");
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitForLines(dir / "trace.jsonl", 100));
+    ASSERT_TRUE(WaitForBytes(dir / "trace.jsonl", 100000));
     kill(pid, signal);
     EXPECT_EQ(WaitStatus(pid), 128 + signal);
     const std::string trace = test::ReadFile(dir / "trace.jsonl");
@@ -85,6 +86,38 @@ TEST(Session, StopSignalsEndTheRunAsTheCloseBoxDoes) {
   }
 }
 
+TEST(Session, ARecordingCutByAKillReplaysUpToItsLastWholePresent) {
+  const auto dir = test::FreshFolder("session-kill");
+  std::string script = "1 tap space\n";
+  for (int p = 10; p < 1000000; p += 10) script += std::to_string(p) + (p % 20 ? " down left\n" : " up left\n");
+  test::WriteFile(dir / "play.txt", script);
+  const pid_t pid = StartRunner({"--dir", dir.string(), "--input", (dir / "play.txt").string(), "--frames",
+                                 "1000000000", "--record", (dir / "rec.txt").string()},
+                                dir / "errors.txt");
+  ASSERT_TRUE(WaitForBytes(dir / "rec.txt", 4000));
+  kill(pid, SIGKILL);
+  EXPECT_EQ(WaitStatus(pid), 1000 + SIGKILL);
+  std::string error;
+  const auto cut = ParseRecording(test::ReadFile(dir / "rec.txt"), error);
+  ASSERT_TRUE(cut) << error;
+  ASSERT_TRUE(cut->cutShort);
+  // Its replay: one warning line, and every present up to the last whole one
+  // as the recorded run showed it.
+  const std::string command = std::string(ZO_SIM_PATH) + " --replay " + (dir / "rec.txt").string() + " --trace " +
+                              (dir / "replay.jsonl").string() + " 2>" + (dir / "warning.txt").string();
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string warning = test::ReadFile(dir / "warning.txt");
+  EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
+  EXPECT_NE(warning.find("cut short"), std::string::npos) << warning;
+  std::filesystem::remove(dir / "zo.cfg");
+  std::filesystem::remove(dir / "zo.dat");
+  const auto plain = test::RunSim(dir, script, "--frames " + std::to_string(cut->lastPresent));
+  const std::string replayed = test::ReadFile(dir / "replay.jsonl");
+  EXPECT_EQ(static_cast<long long>(std::count(replayed.begin(), replayed.end(), '\n')), cut->lastPresent);
+  EXPECT_TRUE(test::ReadFile(dir / "trace.jsonl") == replayed) << "the replay differs from the run it recorded";
+  std::filesystem::remove_all(dir);
+}
+
 TEST(Session, AStoppedReplayRemovesItsFolder) {
   const auto dir = test::FreshFolder("session-signal-replay");
   const auto tmp = dir / "tmp";
@@ -94,12 +127,32 @@ TEST(Session, AStoppedReplayRemovesItsFolder) {
   const pid_t pid = StartRunner({"--replay", (dir / "long.txt").string(), "--trace", (dir / "trace.jsonl").string()},
                                 dir / "errors.txt");
   unsetenv("TMPDIR");
-  ASSERT_TRUE(WaitForLines(dir / "trace.jsonl", 100));
+  ASSERT_TRUE(WaitForBytes(dir / "trace.jsonl", 100000));
   EXPECT_FALSE(std::filesystem::is_empty(tmp));
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitStatus(pid), 128 + SIGTERM);
   EXPECT_TRUE(std::filesystem::is_empty(tmp));
   std::filesystem::remove_all(dir);
+}
+
+TEST(Session, EscapeLeavesADesktopReplayAndOnlyThat) {
+  std::string error;
+  const auto recording = ParseRecording("1 tap space\n600 tap escape\n", error);
+  ASSERT_TRUE(recording) << error;
+  for (const bool escapeLeaves : {false, true}) {
+    SCOPED_TRACE(escapeLeaves);
+    HeadlessPlatform machine(test::FreshFolder("session-escape").string());
+    SessionOptions options;
+    options.replay = &*recording;
+    options.escapeLeavesReplay = escapeLeaves;
+    long long presents = 0;
+    options.trace = [&presents](const std::string& line) { presents += line.rfind("{\"present\"", 0) == 0; };
+    // The player's Escape, taken in after the tenth present.
+    options.pngAt = {10};
+    options.picture = [&machine](const Picture&, long long) { machine.QueueEvent({EventType::KeyDown, kKeyEscape}); };
+    EXPECT_EQ(RunSession(machine, options), 0);
+    EXPECT_EQ(presents, escapeLeaves ? 10 : 600);
+  }
 }
 
 TEST(Session, OutputsThatCannotBeWrittenOrNameOneFileTwiceAreRefused) {

@@ -15,6 +15,8 @@ for fixed in ON OFF; do
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZO_WERROR=ON -DZO_FIXED_SCALE_DISPLAY="$fixed" \
     -DZO_BUILD_BENCH="$fixed" >/dev/null
   cmake --build "$dir" -j"$jobs"
+  # The runner is the program without any device: it links no SDL.
+  if ldd "$dir/zenthopulas-sim" | grep -i sdl; then echo "zenthopulas-sim links SDL" >&2; exit 1; fi
   (cd "$dir" && ctest --output-on-failure -j"$jobs")
   echo "== the real program in a real window, fixedScaleDisplay ${fixed}"
   timeout 600 bash tests/window/run.sh "$dir"

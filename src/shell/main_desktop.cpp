@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     if (recording) {
       session.shotFolder = sdl->DataFolder();  // F10 still saves for the player
       sdl->MarkReplay();
+      session.escapeLeavesReplay = true;
     }
     session.recorder = recorder ? &*recorder : nullptr;
     session.keepGames = !recording;

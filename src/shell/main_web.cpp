@@ -49,6 +49,7 @@ void Play(const zo::Recording* recording, const std::string& replayFolder, bool 
     session.recorder = &*keeper;
     session.keepGames = true;
     session.keptHistory = 0;
+    session.keptLimit = 512 * 1024;  // two of them, well within a page's storage
     session.gameKept = [](const zo::GameResult& game) { zo::web::AnnounceKeptGame(game.score, game.wave); };
   }
   zo::WebPlatform platform(kFolder);

@@ -16,6 +16,7 @@ int RunSession(Platform& machine, const SessionOptions& options) {
   SessionPlatform platform(machine);
   platform.recorder = options.recorder;
   platform.folder = options.folder;
+  platform.escapeLeavesReplay = options.escapeLeavesReplay;
   std::optional<ReplaySource> replay;
   if (options.replay) {
     replay.emplace(options.replay->script);
@@ -42,6 +43,10 @@ int RunSession(Platform& machine, const SessionOptions& options) {
       if (options.gameEnded) options.gameEnded(game);
       if (options.keepGames && options.recorder) {
         const std::string text = options.recorder->TextEndingAt(presents);
+        if (options.keptLimit > 0 && text.size() > options.keptLimit) {
+          game = GameResult{};
+          return;
+        }
         for (const std::string& path : KeepGameRecording(p.folder, text, game.best, options.keptHistory)) {
           platform.FileSaved(path);
         }

@@ -4,6 +4,7 @@
 // from the machine (and may be recorded) or from a script or recording;
 // the trace, pictures of chosen presents and a frame limit are optional.
 // Every trace the three programs write comes from here.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -33,6 +34,8 @@ struct SessionOptions {
   // With replay: the session ends after the recording's last present (a
   // runner script given by --input runs on instead).
   bool endWithReplay = true;
+  // With replay: the player's Escape leaves it, as the close box does.
+  bool escapeLeavesReplay = false;
   // Set: the data folder answered instead of the machine's (a replay's files).
   std::string folder;
   // Set: where F10 saves, instead of the data folder.
@@ -54,6 +57,7 @@ struct SessionOptions {
   // ones, or last.txt when 0. `gameKept` is told once it is written.
   bool keepGames = false;
   int keptHistory = 20;
+  std::size_t keptLimit = 0;  // above 0: a longer recording is not kept
   std::function<void(const GameResult&)> gameKept;
   // False: nothing can show the pictures, so the drawing itself is skipped
   // (every draw call and all of the logic still run).

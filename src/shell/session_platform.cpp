@@ -1,5 +1,6 @@
 #include "shell/session_platform.h"
 
+#include "platform/keys.h"
 #include "shell/stop_signals.h"
 
 namespace zo {
@@ -16,7 +17,10 @@ void SessionPlatform::TakeEvents(std::vector<InputEvent>& out) {
     live_.clear();
     machine_.TakeEvents(live_);
     for (const InputEvent& event : live_) {
-      if (event.type == EventType::CloseRequest) out.push_back(event);
+      const bool escape = event.type == EventType::KeyDown && event.key == kKeyEscape && !event.repeat;
+      if (event.type == EventType::CloseRequest || (escape && escapeLeavesReplay)) {
+        out.push_back({EventType::CloseRequest, 0, false});
+      }
     }
     replay->Intake(out);
   } else {

@@ -19,6 +19,7 @@ class SessionPlatform : public Platform {
   Recorder* recorder = nullptr;     // set: what the machine brings in is recorded
   ReplaySource* replay = nullptr;   // set: input comes from here instead
   std::string folder;               // set: the data folder answered instead of the machine's
+  bool escapeLeavesReplay = false;  // with replay: the player's Escape is a close request
 
   // A present was made (not the vertical-blank probe's): stamps count from here.
   void Presented();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/sdl/sdl_replay_mark.h"
 #include "platform/sdl/sdl_video_check.h"
 #include "platform/sdl/sdl_window_hints.h"
 
@@ -9,7 +10,7 @@ namespace zo {
 namespace {
 
 constexpr const char* kWindowTitle = "ZENTHOPULAS";
-constexpr const char* kReplayTitle = "ZENTHOPULAS - REPLAY";
+constexpr const char* kReplayTitle = "ZENTHOPULAS - REPLAY";  // and a mark over the picture
 constexpr int kWindowOffset = 32;  // drawing area's distance from the desktop's corner
 
 SDL_Window* CreateWindow(const DisplayRequest& request) {
@@ -120,7 +121,9 @@ void CloseSdlDisplay(SdlDisplay& display) {
   DropSdlTexture(display);
   if (display.renderer != nullptr) SDL_DestroyRenderer(display.renderer);
   if (display.window != nullptr) SDL_DestroyWindow(display.window);
+  const bool replay = display.replay;  // a replay stays marked on every display
   display = SdlDisplay{};
+  display.replay = replay;
 }
 
 void PlaceSdlWindowWhenFramed(SdlDisplay& display) {
@@ -161,6 +164,7 @@ void ShowOnSdlDisplay(SdlDisplay& display, const Picture& picture, bool waitForV
   SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
   SDL_RenderClear(display.renderer);
   SDL_RenderCopy(display.renderer, display.texture, nullptr, nullptr);
+  if (display.replay) DrawSdlReplayMark(display.renderer, picture.width);
   SDL_RenderPresent(display.renderer);
 }
 

@@ -8,7 +8,7 @@
 namespace zo {
 
 struct SdlDisplay {
-  bool replay = false;  // the window's title says REPLAY
+  bool replay = false;  // the title and a mark over the picture say REPLAY
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;  // the picture's size; made on first show
@@ -23,7 +23,8 @@ struct SdlDisplay {
 // display that shows the picture enlarged by a whole factor.
 void OpenSdlDisplay(SdlDisplay& display, const DisplayRequest& request);
 void CloseSdlDisplay(SdlDisplay& display);
-// The window's title says REPLAY from now on (outside the game's picture).
+// The window says REPLAY from now on, in its title and over the picture
+// (never in the picture itself).
 void MarkSdlReplay(SdlDisplay& display);
 void ShowOnSdlDisplay(SdlDisplay& display, const Picture& picture, bool waitForVerticalBlank);
 // Moves a window whose frame the window manager has reported since it was
