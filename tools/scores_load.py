@@ -7,7 +7,8 @@ readers read the table, waits until every accepted run is verified or
 rejected, and reports:
 
   - recordings verified per second, per worker core;
-  - p50 and p99 latency of submissions and of table reads;
+  - p50 and p99 latency of submissions and of table reads (the readers read
+    while the submissions go on);
   - that every accepted run ended verified or rejected exactly once;
   - the cost of a verification against a bare `zenthopulas-sim --replay`
     of the same recordings (CPU time, from the server's log);
@@ -108,7 +109,6 @@ def main():
     lock = threading.Lock()
     submit_ms, read_ms, accepted, statuses = [], [], [], {}
     submitting_done = threading.Event()
-    all_final = threading.Event()
 
     def submitter():
         client = Client(port)
@@ -129,7 +129,7 @@ def main():
     def reader():
         client = Client(port)
         rng = random.Random(threading.get_ident())
-        while not all_final.is_set() and time.time() < deadline:
+        while not submitting_done.is_set() and time.time() < deadline:
             start = time.perf_counter()
             if rng.random() < 0.7:
                 status, _ = client.request("GET", "/api/top?limit=100")
@@ -163,7 +163,6 @@ def main():
                     final[run] = state
         time.sleep(0.2)
     finished = time.time()
-    all_final.set()
     for t in readers:
         t.join()
 

@@ -1,7 +1,11 @@
 #include "server/sandbox.h"
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -11,6 +15,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -30,12 +35,42 @@ long long OwnThreads() {
   return 64;
 }
 
+#if defined(__x86_64__)
+#define ZO_AUDIT_ARCH AUDIT_ARCH_X86_64
+#elif defined(__aarch64__)
+#define ZO_AUDIT_ARCH AUDIT_ARCH_AARCH64
+#endif
+
+// No sockets at all for the replay, with or without bubblewrap: socket()
+// fails with EPERM. A seccomp filter of a few instructions, written out here
+// because it is this one rule; a network namespace would do the same at
+// hundreds of milliseconds a replay, all of them serialised in the kernel.
+bool ForbidSockets() {
+#ifdef ZO_AUDIT_ARCH
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ZO_AUDIT_ARCH, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+  return false;
+#endif
+}
+
 // The bwrap arguments: the system's program folders read-only, a private
 // /tmp, a minimal /dev and /proc, the runner read-only and the work folder
-// writable; every namespace unshared, so no network.
+// writable; the user, process, IPC, host name and control group namespaces
+// unshared (the network is closed by the socket filter).
 std::vector<std::string> BubblewrapArgs(const Sandbox& sandbox, const std::string& program,
                                         const std::string& workDir) {
-  std::vector<std::string> args = {sandbox.bwrapPath, "--unshare-all", "--die-with-parent", "--new-session",
+  std::vector<std::string> args = {sandbox.bwrapPath, "--unshare-user", "--unshare-ipc", "--unshare-pid",
+                                   "--unshare-uts", "--unshare-cgroup-try", "--die-with-parent", "--new-session",
                                    "--clearenv", "--setenv", "PATH", "/usr/bin:/bin"};
   for (const char* dir : {"/usr", "/lib", "/lib64", "/lib32", "/libx32", "/bin", "/sbin"}) {
     struct stat st;
@@ -131,6 +166,7 @@ SandboxResult RunSandboxed(const Sandbox& sandbox, const std::vector<std::string
     SetLimit(RLIMIT_NPROC, processes, processes);
     SetLimit(RLIMIT_CORE, 0, 0);
     SetLimit(RLIMIT_NOFILE, 64, 64);
+    if (!ForbidSockets()) _exit(126);
     execve(pointers[0], pointers.data(), envp);
     _exit(127);
   }

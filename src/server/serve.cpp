@@ -21,7 +21,7 @@ namespace zo::scores {
 
 namespace {
 
-constexpr int kHttpThreads = 16;
+constexpr int kHttpThreads = 64;  // each serves one connection at a time, kept alive for 2 s
 
 std::string OwnFolder() {
   std::error_code ec;
