@@ -21,7 +21,7 @@ namespace zo::scores {
 
 namespace {
 
-constexpr int kHttpThreads = 64;  // each serves one connection at a time, kept alive for 2 s
+constexpr int kHttpThreads = 128;  // each serves one connection at a time
 
 std::string OwnFolder() {
   std::error_code ec;
@@ -165,8 +165,10 @@ int RunServe(const ServeOptions& o) {
   server.set_payload_max_length(static_cast<std::size_t>(o.maxBody));
   server.set_read_timeout(5, 0);
   server.set_write_timeout(10, 0);
-  server.set_keep_alive_timeout(2);
-  server.set_keep_alive_max_count(100);
+  // A kept-alive connection holds its thread: a few requests each, so that
+  // waiting connections get their turn.
+  server.set_keep_alive_timeout(1);
+  server.set_keep_alive_max_count(8);
   context.pool = &pool;
   context.work = &work;
   context.maxBody = o.maxBody;

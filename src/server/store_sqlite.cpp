@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <mutex>
 
 #include "server/migrations.h"
 #include "server/store.h"
@@ -98,6 +99,14 @@ RunInfo ReadRun(Statement& s) {
   return run;
 }
 
+// SQLite takes one writer at a time; its busy handler makes the others poll
+// with growing sleeps. Writers of this process queue on this lock instead,
+// and only other processes sharing the file meet the busy handler.
+std::unique_lock<std::mutex> WriteTurn() {
+  static std::mutex writers;
+  return std::unique_lock<std::mutex>(writers);
+}
+
 class SqliteStore : public Store {
  public:
   explicit SqliteStore(const std::string& path) {
@@ -115,6 +124,7 @@ class SqliteStore : public Store {
   ~SqliteStore() override { sqlite3_close(db_); }
 
   void Migrate() override {
+    const auto turn = WriteTurn();
     Exec("BEGIN IMMEDIATE");
     try {
       Exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_ms BIGINT NOT NULL)");
@@ -139,6 +149,7 @@ class SqliteStore : public Store {
   }
 
   InsertResult Insert(const NewRun& run) override {
+    const auto turn = WriteTurn();
     InsertResult result;
     Exec("BEGIN IMMEDIATE");
     try {
@@ -197,6 +208,7 @@ class SqliteStore : public Store {
   }
 
   std::optional<Claim> ClaimNext(const std::string& token, long long leaseMs) override {
+    const auto turn = WriteTurn();
     const long long now = NowMs();
     Statement s(db_,
                 "UPDATE runs SET claim_token = ?1, claimed_until_ms = ?2 + ?3, attempts = attempts + 1"
@@ -216,6 +228,7 @@ class SqliteStore : public Store {
   }
 
   FinishOutcome Finish(const Claim& claim, const Verdict& verdict) override {
+    const auto turn = WriteTurn();
     FinishOutcome outcome;
     Exec("BEGIN IMMEDIATE");
     try {
@@ -256,6 +269,7 @@ class SqliteStore : public Store {
   }
 
   void Release(const Claim& claim) override {
+    const auto turn = WriteTurn();
     Statement(db_, "UPDATE runs SET claim_token = NULL, claimed_until_ms = NULL WHERE id = ?1 AND claim_token = ?2")
         .Bind(1, claim.id)
         .Bind(2, claim.token)
@@ -263,6 +277,7 @@ class SqliteStore : public Store {
   }
 
   bool Remove(long long id) override {
+    const auto turn = WriteTurn();
     Exec("BEGIN IMMEDIATE");
     try {
       Statement(db_, "DELETE FROM recordings WHERE run_id = ?1").Bind(1, id).Step();
