@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "server_fixture.h"
 
@@ -188,6 +189,22 @@ TEST_P(ServerApi, TheSubmitCommandWaitsForTheVerdict) {
   EXPECT_EQ(submit(good, folder_ + "/again.out"), 1);
   EXPECT_NE(ReadText(folder_ + "/again.out").find("duplicate of run"), std::string::npos);
   EXPECT_EQ(server.Get("/api/top").json[0]["initials"], "ABC");
+}
+
+TEST_P(ServerApi, TheBrowserBuildIsServedBesideTheTable) {
+  const std::string web = folder_ + "/web";
+  std::filesystem::create_directory(web);
+  WriteText(web + "/index.html", "<!doctype html><title>game</title>");
+  ServerProcess server = Start({"--web", web, "--workers", "0"});
+  for (const char* path : {"/", "/index.html"}) {
+    const Reply page = server.Get(path);
+    EXPECT_EQ(page.status, 200) << path;
+    EXPECT_EQ(page.body, "<!doctype html><title>game</title>");
+    EXPECT_NE(page.header("Content-Security-Policy").find("'wasm-unsafe-eval'"), std::string::npos);
+    EXPECT_EQ(page.header("X-Content-Type-Options"), "nosniff");
+  }
+  EXPECT_EQ(server.Get("/table").status, 200);
+  EXPECT_EQ(server.Get("/../etc/passwd").status, 404);
 }
 
 ZO_BACKENDS(ServerApi);

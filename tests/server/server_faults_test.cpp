@@ -57,7 +57,8 @@ TEST_P(ServerFaults, AWorkerKilledMidReplayLeavesTheRunForAnother) {
 }
 
 TEST_P(ServerFaults, TheServerKilledWhileRunsArriveLosesNoAcceptedRun) {
-  auto server = std::make_unique<ServerProcess>(Start({"--workers", "1"}));
+  // Short leases: the killed server's claims lapse soon after it dies.
+  auto server = std::make_unique<ServerProcess>(Start({"--workers", "1", "--lease", "2"}));
   std::vector<long long> accepted;  // read once the sender is done
   std::atomic<std::size_t> count{0};
   std::atomic<bool> killed{false};
@@ -121,7 +122,8 @@ TEST_P(ServerFaults, HostileRecordingsAreRefusedWithinTheLimits) {
 
 TEST_P(ServerFaults, TheDatabaseAwayMeans503AndNothingAcceptedIsLost) {
   if (GetParam() != "postgresql") GTEST_SKIP() << "only PostgreSQL runs apart from the server";
-  ServerProcess server = Start({"--workers", "2"});
+  // A claim whose answer was lost with the database lapses in 5 s.
+  ServerProcess server = Start({"--workers", "2", "--lease", "5"});
   std::vector<long long> accepted;
   std::atomic<bool> done{false};
   std::atomic<int> unavailable{0};
