@@ -88,6 +88,7 @@ if(ZO_BUILD_TESTS)
   target_compile_definitions(zo_server_tests PRIVATE
     ZO_SCORES_PATH="$<TARGET_FILE:zenthopulas-scores>"
     ZO_SIM_PATH="$<TARGET_FILE:zenthopulas-sim>"
+    ZO_OTHER_SIM_PATH="$<IF:$<BOOL:${ZO_SERVER_BOTH_VARIANTS}>,$<TARGET_FILE_DIR:zenthopulas-sim>/${ZO_OTHER_RUNNER},none>"
     ZO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(zo_server_tests zenthopulas-scores zenthopulas-sim)
   add_test(NAME server_sqlite COMMAND zo_server_tests --gtest_filter=*/sqlite:ServerUnits.*)

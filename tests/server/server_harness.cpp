@@ -285,8 +285,10 @@ std::string WindowRecording() { return ReadText(std::string(ZO_SOURCE_DIR) + "/t
 nlohmann::json RunnerKeptGame(const std::string& recording) {
   const std::string folder = FreshTempFolder("runner");
   WriteText(folder + "/rec.txt", recording);
+  // The runner of the recording's display variant: this build's, or the other one beside it.
+  const bool own = recording.find("fixedScaleDisplay " + std::to_string(ZO_FIXED_SCALE_DISPLAY)) != std::string::npos;
   std::string out;
-  RunProgram({ZO_SIM_PATH, "--replay", folder + "/rec.txt", "--summary", "--dir", folder}, &out);
+  RunProgram({own ? ZO_SIM_PATH : ZO_OTHER_SIM_PATH, "--replay", folder + "/rec.txt", "--summary", "--dir", folder}, &out);
   std::filesystem::remove_all(folder);
   nlohmann::json kept;
   std::istringstream lines(out);
