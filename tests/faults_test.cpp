@@ -47,59 +47,68 @@ using test::WriteFile;
   }
 }
 
+// In a folder that takes new files each rewrite goes through a temporary;
+// in one that takes none, zo.dat is written over in place.
 TEST(Faults, KillsWhileTheBestScoreIsRewrittenNeverLeaveAPartialFile) {
-  const auto dir = FreshFolder("kill-loop");
-  WriteFile(dir / "zo.dat", "1\r\n");
-  std::mt19937 random(7);
-  const std::regex whole("([0-9]+)\r\n");
-  long long last = 1;
-  int changed = 0;
-  constexpr int kKills = 150;
-  for (int k = 1; k <= kKills; ++k) {
-    int landed[2];
-    ASSERT_EQ(::pipe(landed), 0);
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) RewriteBestScoreForever(dir, k * 1000000, landed[1]);
-    // The kill comes after the first rewrite, whenever the child gets to it
-    // (a minute is the bound for a child that never runs), and then at a
-    // moment anywhere in the rewrites that follow.
-    pollfd wait{landed[0], POLLIN, 0};
-    char signal = 0;
-    const bool firstLanded = ::poll(&wait, 1, 60000) == 1 && ::read(landed[0], &signal, 1) == 1;
-    ::close(landed[0]);
-    ::close(landed[1]);
-    if (firstLanded) {
-      std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(random)));
-    }
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int raw = 0;
-    ASSERT_EQ(::waitpid(child, &raw, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(raw));
-    ASSERT_TRUE(firstLanded) << "the child saved nothing in a minute";
+  for (const bool takesNewFiles : {true, false}) {
+    SCOPED_TRACE(takesNewFiles ? "temporary file" : "in place");
+    const auto dir = FreshFolder("kill-loop");
+    WriteFile(dir / "zo.dat", "1\r\n");
+    if (!takesNewFiles) test::ShutFolder(dir, {"zo.dat"});
+    std::mt19937 random(7);
+    const std::regex whole("([0-9]+)\r\n");
+    long long last = 1;
+    int changed = 0;
+    constexpr int kKills = 150;
+    for (int k = 1; k <= kKills; ++k) {
+      int landed[2];
+      ASSERT_EQ(::pipe(landed), 0);
+      std::fflush(nullptr);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        if (!takesNewFiles && !test::DropRootInChild()) ::_exit(99);
+        RewriteBestScoreForever(dir, k * 1000000, landed[1]);
+      }
+      // The kill comes after the first rewrite, whenever the child gets to
+      // it (a minute is the bound for a child that never runs), and then at
+      // a moment anywhere in the rewrites that follow.
+      pollfd wait{landed[0], POLLIN, 0};
+      char signal = 0;
+      const bool firstLanded = ::poll(&wait, 1, 60000) == 1 && ::read(landed[0], &signal, 1) == 1;
+      ::close(landed[0]);
+      ::close(landed[1]);
+      if (firstLanded) {
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(random)));
+      }
+      ::kill(child, SIGKILL);  // a child that failed has already ended
+      int raw = 0;
+      ASSERT_EQ(::waitpid(child, &raw, 0), child);
+      ASSERT_TRUE(firstLanded) << "the child saved nothing in a minute; status " << raw;
 
-    const std::string text = ReadFile(dir / "zo.dat");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(text, match, whole)) << "after kill " << k << ": \"" << text << "\"";
-    // The last whole value the killed process wrote, or the one before it.
-    const long long value = std::stoll(match[1].str());
-    ASSERT_GE(value, last) << "after kill " << k;
-    if (value != last) ++changed;
-    last = value;
+      const std::string text = ReadFile(dir / "zo.dat");
+      std::smatch match;
+      ASSERT_TRUE(std::regex_match(text, match, whole)) << "after kill " << k << ": \"" << text << "\"";
+      // The last whole value the killed process wrote, or the one before it.
+      const long long value = std::stoll(match[1].str());
+      ASSERT_GE(value, last) << "after kill " << k;
+      if (value != last) ++changed;
+      last = value;
+    }
+    test::OpenFolder(dir);
+    // Every kill came after a rewrite had landed, so each one left a new value.
+    EXPECT_EQ(changed, kKills);
+    // Cut-short saves do not pile up: at most one temporary beside zo.dat.
+    int others = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) others += entry.path().filename() != "zo.dat";
+    EXPECT_LE(others, takesNewFiles ? 1 : 0);
+    // The program reads the survivor back.
+    HeadlessPlatform platform(dir.string());
+    auto program = std::make_unique<Program>(platform);
+    program->folder = dir.string();
+    ReadOrCreateHiScoreFile(*program);
+    EXPECT_EQ(program->hiScore, last);
   }
-  // Every kill came after a rewrite had landed, so each one left a new value.
-  EXPECT_EQ(changed, kKills);
-  // Cut-short saves do not pile up: at most the one temporary beside zo.dat.
-  int others = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) others += entry.path().filename() != "zo.dat";
-  EXPECT_LE(others, 1);
-  // The program reads the survivor back.
-  HeadlessPlatform platform(dir.string());
-  auto program = std::make_unique<Program>(platform);
-  program->folder = dir.string();
-  ReadOrCreateHiScoreFile(*program);
-  EXPECT_EQ(program->hiScore, last);
 }
 
 TEST(Faults, ScreenshotsThatCannotBeWrittenAreSkippedAndPlayGoesOn) {
@@ -135,7 +144,8 @@ TEST(Faults, ProgramFolderThatTakesNoFilesFallsBackToTheUsersFolder) {
   const int status = RunInChild(
       [&] {
         ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-        const std::string folder = FindSdlDataFolder();
+        std::string problem;
+        const std::string folder = FindSdlDataFolder(problem);
         std::fputs(folder.c_str(), stderr);
         return CanCreateFilesIn(folder) ? 0 : 1;
       },
@@ -201,7 +211,7 @@ TEST(Faults, GameIsPlayableWithoutSoundOrJoystickAndWithAJoystickUnpluggedInPlay
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, c.audioDriver, SDL_HINT_OVERRIDE);
     {
-      TestFolderAndClock platform(MakeSdlPlatform(), dir.string());
+      TestFolderAndClock platform(MakeSdlPlatform(dir.string()), dir.string());
       if (SDL_NumJoysticks() != 0) GTEST_SKIP() << "a real joystick is attached";
       int joystick = -1;
       if (c.joystick) {

@@ -59,7 +59,9 @@ struct SettingsCase {
 };
 
 TEST(HostileFiles, EditedSettingsAreUsedAsReadAndWrittenBackUnchanged) {
-  const std::string megabyte(1 << 20, '7');
+  const std::string longLine(1000, '7');
+  const std::string fresh = fixedScaleDisplay == 1 ? "1" : "2";
+  const int freshWidth = fixedScaleDisplay == 1 ? 320 : 640;
   const SettingsCase cases[] = {
       {"empty", "", {"0", "0", "0", "0", "0", "0", "0.00000000", 320, 240}},
       {"zero bytes", std::string(64, '\0'), {"0", "0", "0", "0", "0", "0", "0.00000000", 320, 240}},
@@ -89,9 +91,13 @@ TEST(HostileFiles, EditedSettingsAreUsedAsReadAndWrittenBackUnchanged) {
       {"values past every choice",
        Lines({"8", "1", "2147483647", "2147483647", "2147483647", "2147483647"}),
        {"8", "1", "2147483647", "2147483647", "2147483647", "2147483647", "1.00000000", 320, 240}},
-      {"megabyte-long lines",
-       megabyte + "\n" + megabyte + "\n" + megabyte + "\n1\n1\n" + megabyte + "\n",
+      {"long lines",
+       longLine + "\n" + longLine + "\n" + longLine + "\n1\n1\n" + longLine + "\n",
        {"2147483647", "Infinity", "1908874353", "1", "1", "1908874353", "inf", 320, 240}},
+      // Larger than any settings file: read as no file, so made afresh.
+      {"a megabyte",
+       std::string(1 << 20, '7'),
+       {"16", fresh, "1", "1", "1", "4", fresh + ".00000000", freshWidth, freshWidth * 3 / 4}},
   };
   for (const SettingsCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,14 +153,14 @@ struct ScoreCase {
 };
 
 TEST(HostileFiles, EditedBestScoresReachTheTitle) {
-  const std::string megabyte(1 << 20, '9');
   const std::string garbage = Garbage(99, 300);
   const std::string garbageScore = IntegerText(ReadHiScoreText(garbage));
   const ScoreCase cases[] = {
       {"empty", "", "0", ""},
       {"zero bytes", std::string(16, '\0'), "0", std::string(16, '\0')},
       {"binary garbage", garbage, garbageScore, garbage},
-      {"megabyte-long line", megabyte + "\r\n", "0", "0\r\n"},  // reads as -1
+      {"long line", std::string(1000, '9') + "\r\n", "0", "0\r\n"},  // reads as -1
+      {"larger than any best-score file", std::string(1 << 20, '9'), "1000", "1000\r\n"},  // made afresh
       {"huge", "2147483647\r\n", "2147483647", "2147483647\r\n"},
       {"wraps past 32 bits", "4294967296123\r\n", "123", "4294967296123\r\n"},
       // A negative best score gives way to the 0 of no game at the first

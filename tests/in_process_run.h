@@ -45,6 +45,25 @@ inline int RunInProcess(const std::filesystem::path& dir, const std::string& scr
   return RunProgram(*program);
 }
 
+// In a child of a root parent: become the user 65534, so that read-only
+// files and folders stay so. False when that fails.
+inline bool DropRootInChild() {
+  return ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
+}
+
+// Makes `dir` a folder that takes no new file while the named files in it
+// stay writable to an unprivileged child (DropRootInChild); OpenFolder
+// undoes it.
+inline void ShutFolder(const std::filesystem::path& dir, std::initializer_list<std::string> files) {
+  if (::geteuid() == 0) {
+    for (const auto& name : files) {
+      if (::chown((dir / name).c_str(), 65534, 65534) != 0) std::perror("chown");
+    }
+  }
+  ::chmod(dir.c_str(), 0555);
+}
+inline void OpenFolder(const std::filesystem::path& dir) { ::chmod(dir.c_str(), 0755); }
+
 // Runs `body` in a child process with standard error going to `errorsPath`
 // and returns the child's exit status. With `unprivileged`, a root parent's
 // child runs as the user 65534, so that read-only files stay read-only to it.
@@ -54,9 +73,7 @@ inline int RunInChild(const std::function<int()>& body, const std::filesystem::p
   const pid_t child = ::fork();
   if (child == 0) {
     if (!std::freopen(errorsPath.c_str(), "wb", stderr)) ::_exit(98);
-    if (unprivileged && ::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      ::_exit(99);
-    }
+    if (unprivileged && !DropRootInChild()) ::_exit(99);
     const int status = body();
     std::fflush(nullptr);
     ::_exit(status);

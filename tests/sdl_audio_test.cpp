@@ -43,7 +43,7 @@ std::vector<std::uint8_t> SquareWave(int rate, int samples) {
 std::unique_ptr<Platform> PlatformWithAudioDriver(const char* driver) {
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
   SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
-  return MakeSdlPlatform();
+  return MakeSdlPlatform(testing::TempDir());
 }
 
 class SdlAudioTest : public ::testing::Test {

@@ -2,8 +2,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +34,8 @@ TEST(SdlFolders, CreatingATestFileLeavesTheFolderAsItWas) {
 TEST(SdlFolders, TheProgramsOwnFolderWhenWritable) {
   const fs::path program = fs::read_symlink("/proc/self/exe");
   ASSERT_TRUE(CanCreateFilesIn(program.parent_path().string()));
-  EXPECT_EQ(FindSdlDataFolder(), program.parent_path().string());
+  std::string problem;
+  EXPECT_EQ(FindSdlDataFolder(problem), program.parent_path().string());
 }
 
 TEST(SdlFolders, AProgramInABinOrGamesFolderIsInstalled) {
@@ -75,6 +82,88 @@ TEST(SdlFolders, TheOlderDoubledFolderStaysInUseOnlyWhileItAloneHoldsFiles) {
   fs::remove_all(base);
   // Neither folder there yet: the user's folder.
   EXPECT_EQ(UserDataFolder((base / "zenthopulas").string()), (base / "zenthopulas").string());
+}
+
+// The user's folder from the environment: made when missing, and never any
+// folder but the documented ones.
+TEST(SdlFolders, TheUsersFolderComesFromTheEnvironmentOrTheGameDoesNotStart) {
+  const fs::path base = fs::temp_directory_path() / ("zo-user-env-" + std::to_string(getpid()));
+  fs::remove_all(base);
+  fs::create_directories(base / "home");
+  std::ofstream(base / "file") << "x";
+  const std::string b = base.string();
+  const struct {
+    const char* name;
+    std::optional<std::string> xdgDataHome;  // unset when empty
+    std::optional<std::string> home;
+    std::string folder;  // empty: none, with `says` in the problem
+    std::string says;
+  } cases[] = {
+      {"XDG_DATA_HOME", b + "/data", b + "/home", b + "/data/zenthopulas", ""},
+      {"HOME only", std::nullopt, b + "/home", b + "/home/.local/share/zenthopulas", ""},
+      {"XDG_DATA_HOME empty", "", b + "/home", b + "/home/.local/share/zenthopulas", ""},
+      {"XDG_DATA_HOME relative", "data", b + "/home", b + "/home/.local/share/zenthopulas", ""},
+      {"XDG_DATA_HOME a file", b + "/file", b + "/home", "", "cannot make " + b + "/file/zenthopulas: Not a directory"},
+      {"no HOME", std::nullopt, std::nullopt, "", "neither HOME nor XDG_DATA_HOME names a folder"},
+      {"HOME relative", std::nullopt, "home", "", "neither HOME nor XDG_DATA_HOME names a folder"},
+  };
+  const std::string savedXdg = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+  const std::string savedHome = getenv("HOME") ? getenv("HOME") : "";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(base / "data");
+    fs::remove_all(base / "home" / ".local");
+    c.xdgDataHome ? setenv("XDG_DATA_HOME", c.xdgDataHome->c_str(), 1) : unsetenv("XDG_DATA_HOME");
+    c.home ? setenv("HOME", c.home->c_str(), 1) : unsetenv("HOME");
+    std::string problem;
+    EXPECT_EQ(UserGameFolder(problem), c.folder);
+    if (c.folder.empty()) {
+      EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
+    } else {
+      EXPECT_TRUE(fs::is_directory(c.folder));
+    }
+  }
+  savedXdg.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+  savedHome.empty() ? unsetenv("HOME") : setenv("HOME", savedHome.c_str(), 1);
+  fs::remove_all(base);
+}
+
+// The installed game (in a `bin` folder) started from some folder with no
+// usable user's folder: one line naming what is missing, status 2, and
+// nothing written into the folder it was started from.
+TEST(SdlFolders, TheInstalledGameWithNoUsableHomeStopsAndWritesNothingWhereItStarted) {
+  const fs::path base = fs::temp_directory_path() / ("zo-no-home-" + std::to_string(getpid()));
+  fs::remove_all(base);
+  fs::create_directories(base / "bin");
+  fs::create_directories(base / "here");
+  fs::copy_file(ZO_GAME_PATH, base / "bin" / "zenthopulas");
+  std::ofstream(base / "file") << "x";
+  const struct {
+    std::string environment;
+    std::string says;
+  } cases[] = {
+      {"-u HOME -u XDG_DATA_HOME", "neither HOME nor XDG_DATA_HOME names a folder"},
+      {"XDG_DATA_HOME=../file", "neither HOME nor XDG_DATA_HOME names a folder"},
+      {"XDG_DATA_HOME=" + (base / "file").string(), (base / "file" / "zenthopulas").string() + ": Not a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.environment);
+    // Were it to start, the dummy display would keep it on the title: the
+    // limit ends it then.
+    const std::string command = "cd '" + (base / "here").string() + "' && env -u HOME " + c.environment +
+                                " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 30 ../bin/zenthopulas "
+                                "2> ../stderr.txt";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    std::ifstream in(base / "stderr.txt");
+    const std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(errors.rfind("zenthopulas: no folder for the settings and best score: ", 0), 0u) << errors;
+    EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_TRUE(fs::is_empty(base / "here"));
+  }
+  fs::remove_all(base);
 }
 
 }  // namespace

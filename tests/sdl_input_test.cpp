@@ -130,7 +130,7 @@ class SdlVirtualJoystickTest : public ::testing::Test {
   void Attach(SDL_JoystickType type) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    platform_ = MakeSdlPlatform();
+    platform_ = MakeSdlPlatform(testing::TempDir());
     if (SDL_NumJoysticks() != 0) GTEST_SKIP() << "a real joystick is attached";
     const int index = SDL_JoystickAttachVirtual(type, 6, 15, 0);
     ASSERT_GE(index, 0) << SDL_GetError();
@@ -234,7 +234,7 @@ TEST(SdlNoJoystick, ReadFailsWithNothingAttached) {
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
   SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
   {
-    std::unique_ptr<Platform> platform = MakeSdlPlatform();
+    std::unique_ptr<Platform> platform = MakeSdlPlatform(testing::TempDir());
     if (SDL_NumJoysticks() != 0) GTEST_SKIP() << "a real joystick is attached";
     JoystickReading reading;
     EXPECT_FALSE(platform->ReadJoystick(reading));

@@ -126,7 +126,7 @@ inline std::unique_ptr<SdlTestPlatform> MakeSdlTestPlatform(const std::filesyste
   SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, audioDriver.c_str(), SDL_HINT_OVERRIDE);
   if (!diskFile.empty()) ::setenv("SDL_DISKAUDIOFILE", diskFile.c_str(), 1);
   std::filesystem::create_directories(folder);
-  return std::make_unique<SdlTestPlatform>(MakeSdlPlatform(), folder.string(), diskFile);
+  return std::make_unique<SdlTestPlatform>(MakeSdlPlatform(folder.string()), folder.string(), diskFile);
 }
 
 // Called after each present with its number (1 for the first frame); return

@@ -23,6 +23,8 @@ namespace {
 
 using test::CountOtherFiles;
 using test::FreshFolder;
+using test::OpenFolder;
+using test::ShutFolder;
 using test::ReadFile;
 using test::RunInChild;
 using test::RunInProcess;
@@ -223,29 +225,41 @@ int WriteWithFileSizeLimit(const std::function<void()>& write) {
   return 0;
 }
 
+// In a folder that takes new files the new bytes go to a temporary; in one
+// that takes none they are written over the old ones in place. Either way a
+// write the file-size limit refuses leaves the old bytes, whether it was
+// refused before the first byte (a longer file) or part way (one as long).
 TEST(SettingsFiles, FailedWriteKeepsTheOldFileWholeAndGoesOn) {
-  const auto dir = FreshFolder("full-disk");
   const std::string oldSettings = "0\r\n1.00000000\r\n2\r\n3\r\n0\r\n1\r\n";
-  WriteFile(dir / "zo.cfg", oldSettings);
-  WriteFile(dir / "zo.dat", "1000\r\n");
-  const auto errors = dir.parent_path() / (dir.filename().string() + "-errors.txt");
-  const int status = RunInChild(
-      [&] {
-        return WriteWithFileSizeLimit([&] {
-          HeadlessPlatform platform(dir.string());
-          auto program = std::make_unique<Program>(platform);
-          program->folder = dir.string();
-          WriteSettingsFile(*program);  // 28 bytes: more than the limit
-          program->hiScore = 7;
-          WriteHiScoreFile(*program);   // 3 bytes: within it
-        });
-      },
-      errors, false);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(ReadFile(errors), "");
-  EXPECT_EQ(ReadFile(dir / "zo.cfg"), oldSettings);
-  EXPECT_EQ(ReadFile(dir / "zo.dat"), "7\r\n");
-  EXPECT_EQ(CountOtherFiles(dir, {"zo.cfg", "zo.dat"}), 0);
+  for (const bool takesNewFiles : {true, false}) {
+    SCOPED_TRACE(takesNewFiles ? "temporary file" : "in place");
+    const auto dir = FreshFolder("full-disk");
+    WriteFile(dir / "zo.cfg", oldSettings);
+    WriteFile(dir / "zo.dat", "1000\r\n");
+    if (!takesNewFiles) ShutFolder(dir, {"zo.cfg", "zo.dat"});
+    const auto errors = dir.parent_path() / (dir.filename().string() + "-errors.txt");
+    const int status = RunInChild(
+        [&] {
+          return WriteWithFileSizeLimit([&] {
+            HeadlessPlatform platform(dir.string());
+            auto program = std::make_unique<Program>(platform);
+            program->folder = dir.string();
+            WriteSettingsFile(*program);  // 28 bytes over 28: more than the limit
+            program->hiScore = 12345678;
+            WriteHiScoreFile(*program);   // 10 bytes over 6: more than the limit
+            if (ReadFile(dir / "zo.dat") != "1000\r\n") throw ProgramEnd{3};
+            program->hiScore = 7000;
+            WriteHiScoreFile(*program);   // 6 bytes: within it
+          });
+        },
+        errors, !takesNewFiles);
+    OpenFolder(dir);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(errors), "");
+    EXPECT_EQ(ReadFile(dir / "zo.cfg"), oldSettings);
+    EXPECT_EQ(ReadFile(dir / "zo.dat"), "7000\r\n");
+    EXPECT_EQ(CountOtherFiles(dir, {"zo.cfg", "zo.dat"}), 0);
+  }
 }
 
 TEST(SettingsFiles, ReplacementKeepsTheFileMode) {
@@ -316,11 +330,7 @@ TEST(SettingsFiles, FolderThatTakesNoFileEndsTheProgram) {
 TEST(SettingsFiles, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
   const auto dir = FreshFolder("in-place");
   WriteFile(dir / "zo.cfg", kFreshSettings);
-  // The child (user 65534 under root) owns the file but may not add to the folder.
-  if (::geteuid() == 0) {
-    ASSERT_EQ(::chown((dir / "zo.cfg").c_str(), 65534, 65534), 0);
-  }
-  ::chmod(dir.c_str(), 0555);
+  ShutFolder(dir, {"zo.cfg"});
   const auto errors = dir.parent_path() / (dir.filename().string() + "-errors.txt");
   const int status = RunInChild(
       [&] {
@@ -333,7 +343,7 @@ TEST(SettingsFiles, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
         return 0;
       },
       errors);
-  ::chmod(dir.c_str(), 0755);
+  OpenFolder(dir);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadFile(errors), "");
   EXPECT_EQ(ReadFile(dir / "zo.cfg"), "16\r\n1.00000000\r\n3\r\n1\r\n1\r\n4\r\n");

@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
-#include <sstream>
 
 #include "platform/keys.h"
 
@@ -147,6 +146,20 @@ bool ForEachScriptLine(std::string_view text, const std::function<bool(int, std:
   return true;
 }
 
+std::string ShownLine(std::string_view line) {
+  constexpr std::size_t kShown = 80;
+  std::string shown;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    constexpr char kHex[] = "0123456789abcdef";
+    const std::string piece =
+        byte >= 0x20 && byte < 0x7F ? std::string(1, line[i]) : std::string{'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    if (shown.size() + piece.size() > kShown) return shown + "...";
+    shown += piece;
+  }
+  return shown;
+}
+
 std::string ParseScriptEvent(const std::vector<std::string_view>& fields, bool recording, ScriptOrder& last,
                              ScriptEvent& event) {
   if (fields.size() < 2 || !ParseStamp(fields[0], recording, event)) {
@@ -174,9 +187,7 @@ std::optional<InputScript> ParseInputScript(std::string_view text, std::string& 
     ScriptEvent event;
     const std::string problem = ParseScriptEvent(fields, false, last, event);
     if (!problem.empty()) {
-      std::ostringstream message;
-      message << "input script line " << number << ": " << problem << ": " << line;
-      error = message.str();
+      error = "input script line " + std::to_string(number) + ": " + problem + ": " + ShownLine(line);
       return false;
     }
     script.usesJoystick = script.usesJoystick || IsJoystickAction(event.action);

@@ -46,6 +46,10 @@ std::vector<std::string_view> ScriptFields(std::string_view line);
 // Calls `line` for every line with its number (from 1), without its line end;
 // stops and returns false as soon as `line` does.
 bool ForEachScriptLine(std::string_view text, const std::function<bool(int, std::string_view)>& line);
+// A bad line as an error message shows it: at most 80 characters, each
+// byte that is not printable ASCII written as \xHH (no terminal control
+// sequence gets through), and "..." when the line goes on.
+std::string ShownLine(std::string_view line);
 // Parses an event line's fields; with `recording`, also "P:N" stamps,
 // buttons up to 16 and joy-attached / joy-detached. Checks the order against
 // `last` (the previous events of the same kind) and updates it. Returns the

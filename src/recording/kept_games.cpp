@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
+
+#include "shell/replace_file.h"
 
 namespace zo {
 
@@ -12,19 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Whole or not at all, and whole when two games end at once.
 bool WriteWhole(const fs::path& path, const std::string& text) {
-  const fs::path temporary = path.string() + ".new";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const bool closed = std::fclose(file) == 0;
-  std::error_code ec;
-  if (written && closed) fs::rename(temporary, path, ec);
-  if (!written || !closed || ec) {
-    fs::remove(temporary, ec);
-    return false;
-  }
-  return true;
+  return SaveFile(path.string(), text) == SaveResult::Saved;
 }
 
 // The N of game-N.txt, or -1.

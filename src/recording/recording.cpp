@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "display/screen.h"
+#include "shell/file_read.h"
 
 namespace zo {
 
@@ -73,6 +74,10 @@ struct HeaderReader {
     std::string bytes;
     if (f.size() < 2 || f.size() > 3 || f[1] != "bytes" || (f.size() == 3 && !DecodeRecordedBytes(f[2], bytes))) {
       return std::string("bad ") + name + " line";
+    }
+    // The program reads no larger file of its own, so none was recorded.
+    if (bytes.size() > kGameFileLimit) {
+      return std::string(name) + " larger than " + std::to_string(kGameFileLimit) + " bytes";
     }
     out = std::move(bytes);
     return {};
@@ -178,7 +183,7 @@ std::optional<Recording> ParseRecording(std::string_view text, std::string& erro
       if (problem.empty()) recording.script.events.push_back(event);
     }
     if (problem.empty()) return true;
-    error = "line " + std::to_string(number) + ": " + problem + ": " + std::string(line);
+    error = "line " + std::to_string(number) + ": " + problem + ": " + ShownLine(line);
     return false;
   });
   if (!parsed) return std::nullopt;

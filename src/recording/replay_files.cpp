@@ -4,23 +4,37 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <utility>
+
+#include "shell/file_read.h"
+#include "shell/replace_file.h"
 
 namespace zo {
 
+bool ReadInputFile(const std::string& path, const char* what, std::string& bytes, std::string& error) {
+  FileBytes read = ReadSmallFile(path, kRecordingLimit);
+  if (read.problem != ReadProblem::None) {
+    error = std::string("cannot read the ") + what + " " + path + ": " + ReadProblemText(read, kRecordingLimit);
+    return false;
+  }
+  bytes = std::move(read.bytes);
+  return true;
+}
+
 std::optional<Recording> LoadRecording(const std::string& path, std::string& error, const char* program) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read the recording " + path;
+  std::string text;
+  if (!ReadInputFile(path, "recording", text, error)) return std::nullopt;
+  if (text.empty()) {
+    error = "the recording " + path + " is empty";
     return std::nullopt;
   }
-  std::stringstream text;
-  text << in.rdbuf();
   std::string problem;
-  auto recording = ParseRecording(text.str(), problem);
+  auto recording = ParseRecording(text, problem);
   if (!recording) error = path + " " + problem;
   if (recording && recording->cutShort) {
     std::fprintf(stderr, "%s: warning: %s has no end line (cut short); it is replayed up to present %lld\n", program,
@@ -29,10 +43,15 @@ std::optional<Recording> LoadRecording(const std::string& path, std::string& err
   return recording;
 }
 
-std::string MakeTemporaryFolder() {
-  std::error_code ec;
-  std::string pattern = (std::filesystem::temp_directory_path(ec) / "zenthopulas-replay-XXXXXX").string();
-  if (ec || ::mkdtemp(pattern.data()) == nullptr) return {};
+std::string MakeTemporaryFolder(std::string& error) {
+  // The system's temporary folder: TMPDIR, or /tmp.
+  const char* named = std::getenv("TMPDIR");
+  const std::string parent = named && *named ? named : "/tmp";
+  std::string pattern = parent + "/zenthopulas-replay-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    error = "cannot make a temporary folder in " + parent + ": " + std::strerror(errno);
+    return {};
+  }
   return pattern;
 }
 
@@ -42,11 +61,8 @@ TemporaryFolder::~TemporaryFolder() {
 }
 
 bool MakeReplayFolder(const Recording& recording, TemporaryFolder& folder, std::string& error) {
-  folder.path = MakeTemporaryFolder();
-  if (folder.path.empty()) {
-    error = "cannot make a temporary folder";
-    return false;
-  }
+  folder.path = MakeTemporaryFolder(error);
+  if (folder.path.empty()) return false;
   return PutRecordedFiles(recording, folder.path, error);
 }
 
@@ -64,10 +80,7 @@ bool PutRecordedFiles(const Recording& recording, const std::string& folder, std
       }
       continue;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write((*bytes)->data(), static_cast<std::streamsize>((*bytes)->size()));
-    out.close();
-    if (!out) {
+    if (SaveFile(path.string(), **bytes) != SaveResult::Saved) {
       error = "cannot write " + path.string();
       return false;
     }

@@ -4,12 +4,14 @@
 #include <memory>
 #include <optional>
 
+#include "platform/sdl/sdl_folders.h"
 #include "platform/sdl/sdl_platform.h"
+#include "recording/replay_files.h"
 #include "shell/desktop_options.h"
 #include "shell/output_paths.h"
 #include "shell/session.h"
+#include "shell/standard_streams.h"
 #include "shell/stop_signals.h"
-#include "recording/replay_files.h"
 #include "shell/trace.h"
 
 namespace {
@@ -22,6 +24,7 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!zo::OpenClosedStandardStreams()) return 1;
   std::string error;
   const auto options = zo::ParseDesktopOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
@@ -46,16 +49,22 @@ int main(int argc, char** argv) {
     recording = zo::LoadRecording(options->replay, error);
     if (!recording) return Fail(error);
   }
+  // The player's files (and, in a replay, F10's pictures) go here; never
+  // into whatever folder the game was started from.
+  const std::string dataFolder = zo::FindSdlDataFolder(error);
+  if (dataFolder.empty()) return Fail(error);
+  // A replay keeps the recorded settings and best score in a folder of its
+  // own, made before the trace is begun: a replay that cannot start leaves
+  // no trace.
+  zo::TemporaryFolder replayFolder;
+  if (recording && !zo::MakeReplayFolder(*recording, replayFolder, error)) return Fail(error);
   zo::TraceFile trace;
   if (!options->trace.empty() && !trace.Open(options->trace)) return Fail("cannot write trace " + options->trace);
   trace.FlushEachLine();  // at 60 lines a second, readable as the game runs
-  // A replay keeps the recorded settings and best score in a folder of its own.
-  zo::TemporaryFolder replayFolder;
-  if (recording && !zo::MakeReplayFolder(*recording, replayFolder, error)) return Fail(error);
 
   bool running = false;  // past start-up: the run writes its own trace end
   try {
-    auto sdl = zo::MakeSdlPlatform();
+    auto sdl = zo::MakeSdlPlatform(dataFolder);
     // Made once there is a display, so that a game that cannot start leaves
     // no recording behind.
     // The player's games are always recorded (in memory, and into the
@@ -66,7 +75,7 @@ int main(int argc, char** argv) {
     session.replay = recording ? &*recording : nullptr;
     session.folder = replayFolder.path;
     if (recording) {
-      session.shotFolder = sdl->DataFolder();  // F10 still saves for the player
+      session.shotFolder = dataFolder;  // F10 still saves for the player
       sdl->MarkReplay();
       session.escapeLeavesReplay = true;
     }

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "assets/assets.h"
 #include "platform/headless/headless_platform.h"
@@ -16,6 +15,7 @@
 #include "shell/output_paths.h"
 #include "shell/runner_options.h"
 #include "shell/session.h"
+#include "shell/standard_streams.h"
 #include "shell/stop_signals.h"
 #include "shell/trace.h"
 
@@ -43,6 +43,7 @@ int DumpAssets(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!zo::OpenClosedStandardStreams()) return 1;
   std::string error;
   const auto options = zo::ParseRunnerOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
@@ -74,11 +75,9 @@ int main(int argc, char** argv) {
   zo::Recording input;
   input.isScript = true;
   if (!options->input.empty()) {
-    std::ifstream in(options->input, std::ios::binary);
-    if (!in) return Fail("cannot read input script " + options->input);
-    std::stringstream text;
-    text << in.rdbuf();
-    auto parsed = zo::ParseInputScript(text.str(), error);
+    std::string text;
+    if (!zo::ReadInputFile(options->input, "input script", text, error)) return Fail(error);
+    auto parsed = zo::ParseInputScript(text, error);
     if (!parsed) return Fail(error);
     input.script = std::move(*parsed);
   } else if (!options->replay.empty()) {
@@ -88,20 +87,21 @@ int main(int argc, char** argv) {
   }
   const bool replaying = !options->replay.empty();
 
-  zo::TraceFile trace;
-  if (!options->trace.empty() && !trace.Open(options->trace)) return Fail("cannot write trace " + options->trace);
-
-  // A replay sets up the recorded files, in --dir or in a folder of its own.
+  // A replay sets up the recorded files, in --dir or in a folder of its own,
+  // before the trace is begun: a replay that cannot start leaves no trace.
   zo::TemporaryFolder temporary;
   std::string dir = options->dir.empty() ? "." : options->dir;
   if (replaying) {
     if (options->dir.empty()) {
-      temporary.path = zo::MakeTemporaryFolder();
-      if (temporary.path.empty()) return Fail("cannot make a temporary folder");
+      temporary.path = zo::MakeTemporaryFolder(error);
+      if (temporary.path.empty()) return Fail(error);
       dir = temporary.path;
     }
     if (!zo::PutRecordedFiles(input, dir, error)) return Fail(error);
   }
+
+  zo::TraceFile trace;
+  if (!options->trace.empty() && !trace.Open(options->trace)) return Fail("cannot write trace " + options->trace);
 
   zo::SessionOptions session;
   session.replay = &input;

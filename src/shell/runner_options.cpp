@@ -40,7 +40,9 @@ std::optional<RunnerOptions> ParseRunnerOptions(const std::vector<std::string>& 
       error = (flag.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + flag;
       return std::nullopt;
     }
-    if (i + 1 >= args.size()) {
+    // An empty value names no file or folder (the current folder would be
+    // used in its place): refused as missing.
+    if (i + 1 >= args.size() || args[i + 1].empty()) {
       error = "missing value for " + flag;
       return std::nullopt;
     }

@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
+#include "shell/file_read.h"
 #include "shell/program.h"
 #include "shell/replace_file.h"
 #include "shell/text.h"
@@ -21,14 +23,6 @@ constexpr const char* kSettingsError = "Cannot write configuration file";
 constexpr const char* kHiScoreError = "Cannot write score file";
 
 std::string PathOf(const Program& program, const char* name) { return program.folder + "/" + name; }
-
-std::string ReadAll(std::FILE* file) {
-  std::string bytes;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  return bytes;
-}
 
 // The first `count` lines: each runs up to a line feed, a zero byte or the
 // end; carriage returns are dropped wherever they stand; past the end every
@@ -46,19 +40,21 @@ std::vector<std::string> SplitLines(std::string_view bytes, std::size_t count) {
   return lines;
 }
 
-// Opens an existing file for reading and writing (a read-only one fails, as
-// a missing one does) and returns its bytes.
+// Opens an existing file for reading and writing and returns its bytes. A
+// read-only file fails, as a missing one does, and so does anything that is
+// not a regular file of at most a few kilobytes (a FIFO, a device, a folder,
+// a file no version of the program wrote): start-up then tries to create it.
 bool ReadExisting(const std::string& path, std::string& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "r+b");
-  if (!file) return false;
-  bytes = ReadAll(file);
-  std::fclose(file);
+  FileBytes read = ReadBetweenSaves(path, kGameFileLimit, FileAccess::ReadWrite);
+  if (read.problem != ReadProblem::None) return false;
+  bytes = std::move(read.bytes);
   return true;
 }
 
 // Unopenable or uncreatable: the program ends; a failed write (full disk): old file kept, unreported.
-void Save(Program& program, const std::string& path, const std::string& text, const char* message) {
-  const SaveResult result = SaveFile(path, text);
+void Save(Program& program, const std::string& path, const std::string& text, const char* message,
+          const KeepCheck& keep = {}) {
+  const SaveResult result = SaveFile(path, text, keep);
   if (result == SaveResult::CannotOpen) EndWithFileError(message);
   if (result == SaveResult::Saved) program.platform.FileSaved(path);
 }
@@ -124,7 +120,14 @@ void WriteSettingsFile(Program& program) {
 }
 
 void WriteHiScoreFile(Program& program) {
-  Save(program, PathOf(program, kHiScoreName), Line(IntegerText(program.hiScore)), kHiScoreError);
+  // Another run of the game may have saved a better score since start-up:
+  // that one stays. (Asked while the folder is this writer's alone.)
+  const std::int32_t hiScore = program.hiScore;
+  const auto betterOnDisk = [hiScore](const std::string& path) {
+    const FileBytes now = ReadSmallFile(path, kGameFileLimit);
+    return now.problem == ReadProblem::None && ReadHiScoreText(now.bytes) >= hiScore;
+  };
+  Save(program, PathOf(program, kHiScoreName), Line(IntegerText(hiScore)), kHiScoreError, betterOnDisk);
 }
 
 }  // namespace zo

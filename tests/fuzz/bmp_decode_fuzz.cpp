@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "platform/image/bmp_decode.h"
 #include "platform/image/image.h"
 
 namespace {

@@ -4,8 +4,11 @@
 
 #include <SDL.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace zo {
@@ -18,6 +21,28 @@ std::string TakeFolder(char* path) {
   SDL_free(path);
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
+}
+
+// An absolute path from the environment, or empty (unset, empty, or
+// relative, which the desktop's folder rules say to ignore).
+std::string AbsoluteFromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
+}
+
+// Makes `folder` and any missing folder above it; false with errno set.
+bool MakeFolders(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    struct stat info {};
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (::stat(part.c_str(), &info) != 0) return false;
+    if (!S_ISDIR(info.st_mode)) {
+      errno = ENOTDIR;
+      return false;
+    }
+    if (slash == std::string::npos) return true;
+  }
 }
 
 bool HoldsGameFiles(const std::string& folder) {
@@ -50,12 +75,30 @@ bool CanCreateFilesIn(const std::string& folder) {
   return true;
 }
 
-std::string FindSdlDataFolder() {
+std::string UserGameFolder(std::string& problem) {
+  std::string base = AbsoluteFromEnvironment("XDG_DATA_HOME");
+  if (base.empty()) {
+    const std::string home = AbsoluteFromEnvironment("HOME");
+    if (home.empty()) {
+      problem = "no folder for the settings and best score: neither HOME nor XDG_DATA_HOME names a folder";
+      return {};
+    }
+    base = home + "/.local/share";
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  const std::string folder = (base == "/" ? "" : base) + "/zenthopulas";
+  if (!MakeFolders(folder)) {
+    problem = "no folder for the settings and best score: cannot make " + folder + ": " + std::strerror(errno);
+    return {};
+  }
+  return folder;
+}
+
+std::string FindSdlDataFolder(std::string& problem) {
   const std::string program = TakeFolder(SDL_GetBasePath());
   if (!IsInstalledProgramFolder(program) && CanCreateFilesIn(program)) return program;
-  // SDL makes the folder when it is missing: $XDG_DATA_HOME/zenthopulas.
-  const std::string user = TakeFolder(SDL_GetPrefPath(nullptr, "zenthopulas"));
-  return user.empty() ? std::string(".") : UserDataFolder(user);
+  const std::string user = UserGameFolder(problem);
+  return user.empty() ? user : UserDataFolder(user);
 }
 
 }  // namespace zo

@@ -6,12 +6,21 @@
 // `bin` or `games`, as `cmake --install` and the package place it) or in a
 // folder it cannot write, it keeps them in the user's own folder for the
 // game, $XDG_DATA_HOME/zenthopulas (by default ~/.local/share/zenthopulas).
+// It never falls back to the current folder: with no usable user's folder
+// the game does not start.
 #include <string>
 
 namespace zo {
 
-// The folder for the game's files; no trailing slash.
-std::string FindSdlDataFolder();
+// The folder for the game's files; no trailing slash. Empty, with
+// `problem` one line saying what is missing, when there is none to use.
+std::string FindSdlDataFolder(std::string& problem);
+
+// The user's folder for the game, made when missing (mode 0700, as the
+// desktop's own folders are): $XDG_DATA_HOME/zenthopulas when XDG_DATA_HOME
+// is an absolute path, or else $HOME/.local/share/zenthopulas. Empty, with
+// `problem`, when neither is set or the folder cannot be made.
+std::string UserGameFolder(std::string& problem);
 
 // Whether the folder holding the program is an installed place: its last
 // name is `bin` or `games`.

@@ -2,13 +2,12 @@
 
 #include <SDL.h>
 
-#include <optional>
+#include <utility>
 
 #include "platform/image/screenshot_files.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_events.h"
-#include "platform/sdl/sdl_folders.h"
 #include "platform/sdl/sdl_joystick.h"
 #include "platform/sdl/sdl_video_check.h"
 
@@ -17,7 +16,7 @@ namespace {
 
 class SdlPlatform : public Platform {
  public:
-  SdlPlatform() {
+  explicit SdlPlatform(std::string dataFolder) : dataFolder_(std::move(dataFolder)) {
     // Joystick state keeps coming while another window has the focus.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     // Ctrl+C and termination signals end the program as usual instead of
@@ -80,20 +79,19 @@ class SdlPlatform : public Platform {
     WriteScreenshotFiles(picture, folder, withAlpha);
   }
 
-  std::string DataFolder() override {
-    if (!dataFolder_) dataFolder_ = FindSdlDataFolder();
-    return *dataFolder_;
-  }
+  std::string DataFolder() override { return dataFolder_; }
 
  private:
   SdlDisplay display_;
   SdlJoystick joystick_;
   SdlAudio audio_;
-  std::optional<std::string> dataFolder_;
+  std::string dataFolder_;
 };
 
 }  // namespace
 
-std::unique_ptr<Platform> MakeSdlPlatform() { return std::make_unique<SdlPlatform>(); }
+std::unique_ptr<Platform> MakeSdlPlatform(std::string dataFolder) {
+  return std::make_unique<SdlPlatform>(std::move(dataFolder));
+}
 
 }  // namespace zo
