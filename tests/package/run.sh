@@ -31,7 +31,7 @@ trap finish EXIT
 
 echo "== the Debian package"
 step "a Release build packed by cpack"
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZO_BUILD_TESTS=OFF -DZO_WERROR=ON >/dev/null
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZO_BUILD_TESTS=OFF -DZO_BUILD_SERVER=OFF -DZO_WERROR=ON >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" >"$WORK/build.log" || { cat "$WORK/build.log"; fail "the Release build failed"; }
 rm -f "$BUILD"/zenthopulas_*.deb
 (cd "$BUILD" && cpack -G DEB >"$WORK/cpack.log") || { cat "$WORK/cpack.log"; fail "cpack failed"; }
