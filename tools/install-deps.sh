@@ -25,7 +25,7 @@ server_packages=(
 )
 # Its tests also start a real PostgreSQL and use curl.
 server_test_packages=(postgresql-15 curl)
-web_packages=(emscripten cmake make g++ python3)
+web_packages=(emscripten cmake make g++ python3 libpng-dev)
 case "${1:-test}" in
   play) packages=("${play_packages[@]}") ;;
   server) packages=("${play_packages[@]}" "${server_packages[@]}") ;;
