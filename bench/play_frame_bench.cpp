@@ -48,22 +48,22 @@ double Least(const std::vector<double>& values) { return *std::min_element(value
 BENCHMARK(WaveOneAtScale1)
     ->Name(kPlayFrameScale1)
     ->Unit(benchmark::kMicrosecond)
-    ->MinTime(kSecondsPerRepetition)
-    ->Repetitions(kRepetitions)
+    ->MinTime(MinSeconds(kSecondsPerRepetition))
+    ->Repetitions(Repetitions(kRepetitions))
     ->ComputeStatistics("min", Least)
     ->DisplayAggregatesOnly(true);
 BENCHMARK(WaveOneAtScale32)
     ->Name(kPlayFrameScale32)
     ->Unit(benchmark::kMicrosecond)
-    ->MinTime(kSecondsPerRepetition)
-    ->Repetitions(kRepetitions)
+    ->MinTime(MinSeconds(kSecondsPerRepetition))
+    ->Repetitions(Repetitions(kRepetitions))
     ->ComputeStatistics("min", Least)
     ->DisplayAggregatesOnly(true);
 BENCHMARK(LowFormation)
     ->Name(kPlayFrameLowFormation)
     ->Unit(benchmark::kMicrosecond)
-    ->MinTime(kSecondsPerRepetition)
-    ->Repetitions(kRepetitions)
+    ->MinTime(MinSeconds(kSecondsPerRepetition))
+    ->Repetitions(Repetitions(kRepetitions))
     ->ComputeStatistics("min", Least)
     ->DisplayAggregatesOnly(true);
 

@@ -51,8 +51,8 @@ double Least(const std::vector<double>& values) { return *std::min_element(value
 BENCHMARK(RecordingFrame)
     ->Name(kRecordingFrame)
     ->Unit(benchmark::kMicrosecond)
-    ->MinTime(0.1)
-    ->Repetitions(15)
+    ->MinTime(MinSeconds(0.1))
+    ->Repetitions(Repetitions(15))
     ->ComputeStatistics("min", Least)
     ->DisplayAggregatesOnly(true);
 

@@ -15,7 +15,7 @@ play_packages=(
 test_packages=(
   clang-14 libclang-rt-14-dev llvm-14
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick openbox
+  xvfb xdotool x11-utils imagemagick openbox python3
   dpkg-dev file lintian desktop-file-utils appstream
 )
 # The score server (zenthopulas-scores): HTTP, JSON, SQLite, PostgreSQL's

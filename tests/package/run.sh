@@ -66,6 +66,7 @@ home=$(getent passwd "$PLAYER" | cut -d: -f6)
 data="$home/.local/share/zenthopulas"
 read -ra command <<<"$(sed -n 's/^Exec=//p' /usr/share/applications/zenthopulas.desktop)"
 start_x
+start_queries
 # The entry's command, with a trace and a recording to tell when the game
 # reads its keys (lib.sh).
 GAME_TRACE="$home/trace.jsonl"
