@@ -34,6 +34,8 @@ void AppendLine(std::string& out, const std::vector<std::string_view>& fields) {
     if (i) out += ' ';
     out += fields[i];
   }
+  // A line end of "\r\n" loses its "\r" when read: a line that ends in one keeps it.
+  if (out.back() == '\r') out += '\r';
   out += '\n';
 }
 

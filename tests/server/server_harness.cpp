@@ -199,15 +199,21 @@ long long ServerProcess::PeakRssKiB() const {
 }
 
 ServerProcess::ServerProcess(ServerProcess&& other) noexcept
-    : pid(other.pid), url(std::move(other.url)), port(other.port), log(std::move(other.log)) {
+    : pid(other.pid), url(std::move(other.url)), port(other.port), log(std::move(other.log)),
+      folder(std::move(other.folder)) {
   other.pid = -1;
+  other.folder.clear();
 }
 
-ServerProcess::~ServerProcess() { Kill(SIGKILL); }
+ServerProcess::~ServerProcess() {
+  Kill(SIGKILL);
+  if (!folder.empty()) std::filesystem::remove_all(folder);
+}
 
 ServerProcess StartServer(const ServerStart& start) {
   ServerProcess server;
   const std::string folder = FreshTempFolder("server");
+  server.folder = folder;
   server.log = folder + "/server.log";
   std::vector<std::string> args = {ZO_SCORES_PATH, "serve",          "--listen",      "127.0.0.1:0", "--db",
                                    start.db,       "--submit-rate",  "0",             "--read-rate", "0",

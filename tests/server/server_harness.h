@@ -39,7 +39,8 @@ struct ServerProcess {
   pid_t pid = -1;
   std::string url;  // http://127.0.0.1:PORT
   int port = 0;
-  std::string log;  // its standard error, in a file
+  std::string log;     // its standard error, in a file
+  std::string folder;  // the log's and its replays' folder, removed with it
 
   Reply Get(const std::string& path) const;
   Reply Post(const std::string& path, const std::string& body) const;

@@ -108,6 +108,10 @@ namespace {
 TEST(ServerUnits, TheReplaySandboxHasNoSocketsAndNoWritesOutsideItsFolder) {
   char outside[] = "/tmp/zo-sandbox-XXXXXX";
   ASSERT_TRUE(mkdtemp(outside));
+  struct Cleanup {
+    const char* path;
+    ~Cleanup() { std::filesystem::remove_all(path); }
+  } cleanup{outside};
   const std::string work = std::string(outside) + "/work";
   std::filesystem::create_directory(work);
   const std::string script = "exec 3<>/dev/tcp/127.0.0.1/9 || echo no-socket; echo x > " + work +
@@ -124,7 +128,6 @@ TEST(ServerUnits, TheReplaySandboxHasNoSocketsAndNoWritesOutsideItsFolder) {
     EXPECT_EQ(std::filesystem::exists(std::string(outside) + "/outside"), !bubblewrap);
     std::filesystem::remove(std::string(outside) + "/outside");
   }
-  std::filesystem::remove_all(outside);
 }
 
 }  // namespace
