@@ -36,6 +36,8 @@ std::string LongPlayScript() {
   return text;
 }
 
+constexpr const char* kTraceName = "trace.jsonl";
+
 struct Folder {
   Folder() {
     std::string name = (std::filesystem::temp_directory_path() / "zo-bench-XXXXXX").string();
@@ -76,6 +78,10 @@ void Replay(benchmark::State& state, const std::vector<std::string>& extra) {
                                    std::to_string(kRunnerFrames)};
   for (const std::string& e : extra) args.push_back(e.starts_with("DIR") ? folder.path + e.substr(3) : e);
   for (auto _ : state) {
+    // The last run's trace (some 140 MB) goes first: the system frees its
+    // pages when the file is cut, in the time of whichever run opens it.
+    std::error_code ec;
+    std::filesystem::remove(folder.path + "/" + kTraceName, ec);
     const double seconds = RunOnce(args);
     if (seconds < 0.0) {
       state.SkipWithError("the runner failed");
@@ -89,7 +95,7 @@ void Quiet(benchmark::State& state) { Replay(state, {}); }
 void Drawing(benchmark::State& state) {
   Replay(state, {"--png-at", std::to_string(kRunnerFrames), "--png-dir", "DIR"});
 }
-void Trace(benchmark::State& state) { Replay(state, {"--trace", "DIR/trace.jsonl"}); }
+void Trace(benchmark::State& state) { Replay(state, {"--trace", std::string("DIR/") + kTraceName}); }
 
 constexpr int kRepetitions = 5;
 
