@@ -7,6 +7,7 @@
 #
 #   bash bench/run.sh            # figures
 #   python3 bench/measure_window.py build-bench   # the game in a real window
+#   bash bench/page.sh           # the page's frame against the native one
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -14,9 +15,6 @@ dir=${ZO_BENCH_BUILD:-build-bench}  # the build folder
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DZO_BUILD_BENCH=ON -DZO_BUILD_TESTS=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target zo_bench zenthopulas zo_floor zo_present_probe
 # One core, the one that was idlest over the last half second.
-idle() { awk '/^cpu[0-9]/ { print substr($1, 4), $5 }' /proc/stat; }
-before=$(idle)
-sleep 0.5
-core=$(paste -d' ' <(echo "$before") <(idle) | awk '{ print $4 - $2, $1 }' | sort -n -r | head -n1 | cut -d' ' -f2)
+core=$(bash bench/idle_core.sh)
 echo "== benchmarks on core $core"
 exec taskset -c "$core" "$dir/bench/zo_bench" "$@"

@@ -1,13 +1,17 @@
-// The page around the game: the canvas, keys and focus, the gamepad, sound
-// through WebAudio, the saved files in localStorage, screenshots as
-// downloads, the test hooks (?trace, ?replay=NAME) and the messages shown
-// when the game cannot load or has ended. The game calls in through ZoPage.
+// The page around the game: the canvas, the key intake (keyboard, and the
+// touch controls of touch.js, which give the same key events), focus, the
+// gamepad, sound through WebAudio, the saved files in localStorage (with a
+// note when the browser refuses one), screenshots as downloads, the hooks
+// (?trace, ?replay=NAME, ?bench) and the messages shown when the game cannot
+// load or has ended. The game calls in through ZoPage; layout.js places the
+// picture and the controls.
 'use strict';
 
 const ZoPage = (() => {
   const canvas = document.getElementById('zo-canvas');
   const context = canvas.getContext('2d', { alpha: false });
   const message = document.getElementById('zo-message');
+  const note = document.getElementById('zo-note');
   const tracePre = document.getElementById('zo-trace');
   const inputPre = document.getElementById('zo-input');
   const query = new URLSearchParams(location.search);
@@ -33,7 +37,23 @@ const ZoPage = (() => {
   const events = [];  // packed: type << 16 | repeat << 12 | scancode
   let running = false;
   let restartAsked = false;
-  let picture = { width: 320, height: 240, fullScreen: false };
+
+  // The input in use, for the help shown beside the picture: 'keys',
+  // 'gamepad' or 'touch' (a phone's until it is shown otherwise). The touch
+  // controls show from the first touch until a key or a gamepad button is used.
+  const coarse = window.matchMedia && matchMedia('(pointer: coarse)').matches && !matchMedia('(any-pointer: fine)').matches;
+  let padHeld = 0;
+
+  function relayout() { window.dispatchEvent(new Event('zo-relayout')); }
+
+  function useInput(mode) {
+    const touch = mode === 'touch';
+    if (document.body.dataset.input === mode && page.touchShown === touch) return;
+    document.body.dataset.input = mode;
+    document.body.classList.toggle('touch-shown', touch);
+    page.touchShown = touch;
+    relayout();
+  }
 
   // Sound: made once the player has pressed a key or clicked (browsers
   // start audio only then); sounds played before that are not heard.
@@ -43,7 +63,11 @@ const ZoPage = (() => {
   let mix = null;
 
   function startAudio() {
-    if (audio) return;
+    if (audio) {
+      // Made before the browser allowed sound (a touch is allowed only when it ends).
+      if (audio.state === 'suspended') audio.resume().catch(() => {});
+      return;
+    }
     const AudioContextType = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextType) return;
     try {
@@ -76,28 +100,27 @@ const ZoPage = (() => {
     }
   }
 
-  function layout() {
-    const { width, height, fullScreen } = picture;
-    let scale = 1;
-    if (fullScreen) {
-      scale = Math.max(1, Math.floor(Math.min(window.innerWidth / width, window.innerHeight / height)));
-    }
-    canvas.style.width = width * scale + 'px';
-    canvas.style.height = height * scale + 'px';
-    document.body.classList.toggle('full-screen', fullScreen);
-  }
-
   function say(text) { message.textContent = text; }
 
-  function onKey(e, type) {
+  // The one intake of key events, from the keyboard and the touch controls alike.
+  function takeKey(code, type, repeat) {
     if (!running) {
       if (type === KEY_DOWN && restartAsked === false && message.dataset.ended) restartAsked = true;
       return;
     }
-    const code = scancodes[e.code];
-    if (gameKeys.has(e.code)) e.preventDefault();
-    if (code === undefined) return;
-    events.push(type << 16 | (e.repeat ? 1 << 12 : 0) | code);
+    const scancode = scancodes[code];
+    if (scancode === undefined) return;
+    events.push(type << 16 | (repeat ? 1 << 12 : 0) | scancode);
+  }
+
+  // Keys typed into the page's own fields (the table form) are theirs.
+  const typedIntoField = (e) => e.target instanceof Element && e.target.closest('input, textarea, select, button, a') !== null;
+
+  function onKey(e, type) {
+    if (typedIntoField(e)) return;
+    if (type === KEY_DOWN) useInput('keys');
+    if (running && gameKeys.has(e.code)) e.preventDefault();
+    takeKey(e.code, type, e.repeat);
   }
 
   window.addEventListener('keydown', (e) => { startAudio(); onKey(e, KEY_DOWN); });
@@ -106,9 +129,9 @@ const ZoPage = (() => {
     startAudio();
     if (!running && message.dataset.ended) restartAsked = true;
   });
+  window.addEventListener('touchend', startAudio);
   window.addEventListener('blur', () => { if (running) events.push(FOCUS_LOST << 16); });
   window.addEventListener('focus', () => { if (running) events.push(FOCUS_GAINED << 16); });
-  window.addEventListener('resize', layout);
 
   function download(blob, name) {
     if (!blob) return;
@@ -124,27 +147,88 @@ const ZoPage = (() => {
   function replayName() {
     const name = query.get('replay');
     if (name === null) return null;
-    // A plain file name from the page's own folder, nothing else.
-    return /^[A-Za-z0-9_][A-Za-z0-9_.-]*$/.test(name) ? name : '';
+    // A plain file name from the page's own folder, or a recording that the
+    // page's own server keeps (an absolute path on this origin); nothing else.
+    const plain = /^[A-Za-z0-9_][A-Za-z0-9_.-]*$/.test(name);
+    const kept = /^\/api\/runs\/[1-9][0-9]{0,15}\/recording$/.test(name);
+    return plain || kept ? name : '';
+  }
+
+  // The notes beside the picture about files the browser would not keep, by file name.
+  const notes = new Map();
+  const noteSubjects = { 'zo.dat': 'Your best score', 'zo.cfg': 'Your settings' };
+
+  function noteSave(name, error) {
+    const subject = noteSubjects[name];
+    if (!subject) return;
+    if (error === null) {
+      notes.delete(name);
+    } else {
+      const full = error && (error.name === 'QuotaExceededError' || error.code === 22);
+      notes.set(name, subject + ' could not be saved: ' +
+        (full ? "the browser's storage is full." : 'the browser would not store it.'));
+    }
+    const text = [...notes.values()].join('\n');
+    if (note.textContent !== text) {
+      note.textContent = text;
+      relayout();
+    }
+  }
+
+  // Kept recordings give way to the player's own files when storage is full.
+  function dropKeptRecordings() {
+    const kept = [];
+    for (let i = 0; i < localStorage.length; ++i) {
+      const key = localStorage.key(i);
+      if (key.startsWith(storagePrefix + 'recordings/')) kept.push(key);
+    }
+    kept.forEach((key) => localStorage.removeItem(key));
+    return kept.length > 0;
+  }
+
+  // Bytes to a string of one character per byte (in slices: a long
+  // recording would overflow the call stack in one apply).
+  function byteString(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+    return text;
   }
 
   const page = {
     trace: query.has('trace'),
+    bench: query.has('bench'),
     replayName: '',
     replayText: null,
+    // The picture's size and mode, for layout.js.
+    picture: { width: 320, height: 240, fullScreen: false },
+    running: false,
+    touchShown: false,
+    // Set by layout.js while the picture is shown through another canvas.
+    afterShow: null,
 
     openDisplay(width, height, fullScreen) {
-      picture = { width, height, fullScreen };
+      page.picture = { width, height, fullScreen };
       canvas.width = width;
       canvas.height = height;
       context.fillStyle = '#000';
       context.fillRect(0, 0, width, height);
-      layout();
+      document.body.classList.toggle('full-screen', fullScreen);
+      relayout();
+      if (page.afterShow) page.afterShow();
     },
     show(rgba, width, height) {
       context.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height), 0, 0);
+      if (page.afterShow) page.afterShow();
     },
     takeEvent() { return events.length ? events.shift() : -1; },
+    // A touch control's key going down or up (touch.js).
+    touchKey(code, down) { takeKey(code, down ? KEY_DOWN : KEY_UP, false); },
+    useInput,
+    // The screen the game shows ('title', 'options', 'game', 'gameover').
+    screen(name) {
+      document.body.dataset.screen = name;
+      window.dispatchEvent(new CustomEvent('zo-screen', { detail: name }));
+    },
     // The first gamepad: [stick x, stick y] in -32767..32767, the D-pad
     // (left, right, up, down: bits 0..3) and buttons 0..2 (bits 0..2); null when none.
     readGamepad() {
@@ -153,8 +237,12 @@ const ZoPage = (() => {
         if (!pad || !pad.connected) continue;
         const held = (b) => (pad.buttons[b] && pad.buttons[b].pressed ? 1 : 0);
         const axis = (a) => Math.round(Math.max(-1, Math.min(1, pad.axes[a] || 0)) * 32767);
-        return { x: axis(0), y: axis(1), dpad: held(14) | held(15) << 1 | held(12) << 2 | held(13) << 3,
+        const state = { x: axis(0), y: axis(1), dpad: held(14) | held(15) << 1 | held(12) << 2 | held(13) << 3,
           buttons: held(0) | held(1) << 1 | held(2) << 2 };
+        const used = state.dpad | state.buttons << 4;
+        if (used & ~padHeld) useInput('gamepad');
+        padHeld = used;
+        return state;
       }
       return null;
     },
@@ -182,11 +270,21 @@ const ZoPage = (() => {
     readFile(name) {
       try { return localStorage.getItem(storagePrefix + name); } catch (e) { return null; }
     },
+    // A refused save keeps the old copy; the game plays on, and the page says so.
     writeFile(name, bytes) {
+      const text = byteString(bytes);
+      const store = () => localStorage.setItem(storagePrefix + name, text);
       try {
-        localStorage.setItem(storagePrefix + name, String.fromCharCode.apply(null, bytes));
+        try {
+          store();
+        } catch (e) {
+          if (!noteSubjects[name] || !dropKeptRecordings()) throw e;
+          store();
+        }
+        noteSave(name, null);
         return true;
       } catch (e) {
+        noteSave(name, e);
         return false;
       }
     },
@@ -206,28 +304,42 @@ const ZoPage = (() => {
     appendInput(line) { inputPre.appendChild(document.createTextNode(line + '\n')); },
 
     started() {
-      running = true;
+      running = page.running = true;
       restartAsked = false;
       delete message.dataset.ended;
       events.length = 0;
       say('');
+      relayout();
     },
     ended() {
-      running = false;
+      running = page.running = false;
       page.stopAllSounds();
       message.dataset.ended = '1';
-      say('The game has ended.\nPress a key or click to play again.');
+      say('The game has ended.\nPress a key, click or touch the screen to play again.');
+      relayout();
     },
     restartAsked() { return restartAsked; },
-    fail(text) { running = false; say(text); },
+    fail(text) {
+      running = page.running = false;
+      say(text);
+      relayout();
+    },
+    // ?bench: the frame-cost figures (microseconds), shown and kept in data-bench.
+    benchDone(figures) {
+      document.body.dataset.bench = JSON.stringify(figures);
+      say(`Play frame (logic and drawing): ${figures.frameUs} us (least ${figures.frameMinUs} us)\n` +
+        `Present to the canvas: ${figures.presentUs} us (least ${figures.presentMinUs} us)`);
+    },
   };
 
   async function load() {
     const name = replayName();
-    if (name === '') return page.fail('The recording name must be a plain file name.');
+    if (name === '') {
+      return page.fail("The recording must be a plain file name of the page's folder or this server's /api/runs/ID/recording.");
+    }
     if (name !== null) {
       try {
-        const response = await fetch(name, { cache: 'no-store' });
+        const response = await fetch(name, { cache: 'no-store', redirect: 'error' });
         if (!response.ok) throw new Error(response.status);
         page.replayName = name;
         page.replayText = await response.text();
@@ -246,6 +358,7 @@ const ZoPage = (() => {
     document.body.appendChild(script);
   }
 
+  document.body.dataset.input = coarse ? 'touch' : 'keys';
   if (typeof WebAssembly !== 'object') {
     page.fail('This browser cannot run the game (it has no WebAssembly).');
   } else {

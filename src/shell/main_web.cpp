@@ -4,13 +4,16 @@
 // input script) plays instead of the player, with its own zo.cfg and zo.dat
 // in a temporary folder, and ends after its last present. When the program
 // ends the page says so, and a key press or a click starts it again (with
-// the player's input and files).
+// the player's input and files). With ?bench the page measures the play
+// frame instead and shows the figures. The page learns which screen is
+// shown, for its touch controls.
 #include <emscripten.h>
 #include <sys/stat.h>
 
 #include <optional>
 #include <string>
 
+#include "bench/page_bench.h"
 #include "recording/recording.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_platform.h"
@@ -30,6 +33,7 @@ void Play(const zo::Recording* recording, const std::string& replayFolder, bool 
   session.folder = replayFolder;
   if (!recording) zo::LoadFilesFromPage(kFolder);
   if (trace) session.trace = zo::web::AppendTraceLine;
+  session.screenShown = zo::web::ShowPageScreen;
   // The player's own input is logged for the tests, as a script; a replay's
   // is its recording.
   std::optional<zo::Recorder> inputLog;
@@ -63,6 +67,10 @@ int main() {
   // Emscripten starts with a umask of 0777, which would leave every new
   // file without permissions; the usual desktop mask instead.
   ::umask(022);
+  if (zo::web::PageBenches()) {
+    zo::web::ReportPageBench(zo::bench::RunPageBench());
+    return 0;
+  }
   const bool trace = zo::web::PageTraces();
   if (const std::optional<std::string> text = zo::web::PageReplayText()) {
     std::string error;

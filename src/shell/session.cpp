@@ -31,6 +31,7 @@ int RunSession(Platform& machine, const SessionOptions& options) {
   GameResult game;       // the game under way (start 0: none)
   std::int32_t bestBefore = 0;
   int games = 0;
+  std::optional<ScreenId> shownScreen;
   auto followGames = [&](Program& p) {
     const bool playing = p.current == ScreenId::Game || p.current == ScreenId::GameOver;
     if (playing && game.start == 0) {
@@ -73,6 +74,10 @@ int RunSession(Platform& machine, const SessionOptions& options) {
       p.sound.TakeStops();
     }
     if (options.picture && options.pngAt.count(presents)) options.picture(p.canvas.picture, presents);
+    if (options.screenShown && shownScreen != p.current) {
+      shownScreen = p.current;
+      options.screenShown(ScreenName(p.current));
+    }
     if (options.frames > 0 && presents >= options.frames) {
       stopped = true;
       throw ProgramEnd{0};

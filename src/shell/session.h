@@ -59,6 +59,10 @@ struct SessionOptions {
   int keptHistory = 20;
   std::size_t keptLimit = 0;  // above 0: a longer recording is not kept
   std::function<void(const GameResult&)> gameKept;
+  // Set: gets the screen's trace name ("title", "options", "game",
+  // "gameover") after the first present and after each present that shows
+  // another screen than the one before (the page's touch controls).
+  std::function<void(const char*)> screenShown;
   // False: nothing can show the pictures, so the drawing itself is skipped
   // (every draw call and all of the logic still run).
   bool drawing = true;

@@ -83,16 +83,6 @@ class JsonLine {
   std::size_t used_ = 0;
 };
 
-const char* ScreenName(ScreenId id) {
-  switch (id) {
-    case ScreenId::Title: return "title";
-    case ScreenId::Options: return "options";
-    case ScreenId::Game: return "game";
-    case ScreenId::GameOver: return "gameover";
-  }
-  return "title";
-}
-
 void AddSounds(JsonLine& line, const std::vector<SoundStart>& sounds) {
   line.Put('[');
   for (std::size_t i = 0; i < sounds.size(); ++i) {
@@ -196,6 +186,16 @@ void AddGameState(JsonLine& line, const Program& program) {
 }
 
 }  // namespace
+
+const char* ScreenName(ScreenId id) {
+  switch (id) {
+    case ScreenId::Title: return "title";
+    case ScreenId::Options: return "options";
+    case ScreenId::Game: return "game";
+    case ScreenId::GameOver: return "gameover";
+  }
+  return "title";
+}
 
 void WriteTraceLine(std::string& text, const Program& program, long long present, std::uint64_t ms,
                     const std::vector<SoundStart>& sounds, const std::vector<int>& stops) {

@@ -10,6 +10,10 @@
 namespace zo {
 
 struct Program;
+enum class ScreenId;
+
+// The trace's name of a screen: "title", "options", "game" or "gameover".
+const char* ScreenName(ScreenId id);
 
 // Replaces text with the line (without the line end) for the present just
 // made; one buffer serves every present.

@@ -16,135 +16,25 @@
 //    score is kept in localStorage with the runner's bytes and shown after a
 //    reload;
 //  - F10 offers screenshot.jpg and screenshot.png downloads;
-//  - a page whose .wasm cannot be loaded says so.
+//  - a page whose .wasm cannot be loaded says so;
+//  - a whole game on a phone by touch (touch.mjs); the page's notes, its
+//    table form, a recording from its server and ?bench (notes.mjs); the
+//    page installs, works offline and updates cleanly (offline.mjs).
 // Usage: node run.mjs WEB_BUILD_DIR RUNNER_EXECUTABLE
 // Waits are bounded generously (a loaded 2-core machine may run the page at
 // a fraction of 60 frames per second); no timing is ever compared.
 import { chromium } from 'playwright-core';
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const [webDir, runner] = process.argv.slice(2).map((p) => path.resolve(p));
-const scriptsDir = path.join(here, 'scripts');
-const chromiumArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-// A frame of the page takes at most this long even on a loaded machine, plus a start-up allowance.
-const worstFrameMs = 80;
-const startAllowanceMs = 60000;
-
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.txt': 'text/plain' };
-
-// Files a test makes up (name: text), served beside the scripts.
-const madeUpFiles = {};
-
-// The build and the scripts in one folder; under /broken/ the same page without its .wasm.
-function serve() {
-  const server = http.createServer((request, response) => {
-    let name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const broken = name.startsWith('/broken/');
-    if (broken) name = name.slice('/broken'.length);
-    const base = path.basename(name);
-    if (path.dirname(name) === '/' && Object.hasOwn(madeUpFiles, base)) {
-      response.writeHead(200, { 'Content-Type': 'text/plain' });
-      return response.end(madeUpFiles[base]);
-    }
-    const file = [path.join(webDir, base), path.join(scriptsDir, base)].find((f) => fs.existsSync(f));
-    if (path.dirname(name) !== '/' || !file || (broken && base.endsWith('.wasm'))) {
-      response.writeHead(404, { 'Content-Type': 'text/plain' });
-      return response.end('not found');
-    }
-    response.writeHead(200, { 'Content-Type': types[path.extname(base)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(response);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function runRunner(args) {
-  const result = spawnSync(runner, args, { encoding: 'utf8', maxBuffer: 1 << 30 });
-  if (result.status !== 0) throw new Error(`runner ${args.join(' ')}: status ${result.status} ${result.stderr}`);
-  return result;
-}
-
-// The runner's trace of a script, with zo.cfg / zo.dat as given (missing when null).
-function runnerTrace(scriptText, files = {}, extra = []) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zo-web-'));
-  for (const [name, bytes] of Object.entries(files)) {
-    if (bytes !== null) fs.writeFileSync(path.join(dir, name), Buffer.from(bytes, 'latin1'));
-  }
-  fs.writeFileSync(path.join(dir, 'input.txt'), scriptText);
-  runRunner(['--dir', dir, '--input', path.join(dir, 'input.txt'), '--trace', path.join(dir, 'trace.jsonl'), ...extra]);
-  return { dir, lines: fs.readFileSync(path.join(dir, 'trace.jsonl'), 'utf8').split('\n').filter((l) => l) };
-}
-
-// What `zenthopulas-sim --replay FILE` does with a recording or script: its
-// trace lines, or its status and standard error.
-function runnerReplay(file) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zo-web-'));
-  const result = spawnSync(runner, ['--replay', file, '--trace', path.join(dir, 'trace.jsonl')],
-    { encoding: 'utf8', maxBuffer: 1 << 30 });
-  const trace = path.join(dir, 'trace.jsonl');
-  const lines = fs.existsSync(trace) ? fs.readFileSync(trace, 'utf8').split('\n').filter((l) => l) : [];
-  return { status: result.status, stderr: result.stderr, lines };
-}
-
-const withoutMs = (line) => line.replace(/"ms":\d+,/, '');
-
-function expectSameTrace(pageLines, runnerLines, what) {
-  const count = Math.max(pageLines.length, runnerLines.length);
-  for (let i = 0; i < count; ++i) {
-    const a = pageLines[i] === undefined ? '(none)' : withoutMs(pageLines[i]);
-    const b = runnerLines[i] === undefined ? '(none)' : withoutMs(runnerLines[i]);
-    if (a !== b) throw new Error(`${what}: trace line ${i + 1} differs\n page:   ${a.slice(0, 600)}\n runner: ${b.slice(0, 600)}`);
-  }
-}
-
-async function waitFor(page, predicate, arg, timeoutMs, what) {
-  try {
-    await page.waitForFunction(predicate, arg, { timeout: timeoutMs, polling: 250 });
-  } catch (e) {
-    const last = await page.evaluate(() => {
-      const pre = document.getElementById('zo-trace');
-      return (pre.lastChild ? pre.lastChild.textContent : '(no trace)').slice(0, 300) +
-        ' | message: ' + document.getElementById('zo-message').textContent;
-    });
-    throw new Error(`${what}: not within ${timeoutMs} ms; last: ${last}`);
-  }
-}
-
-const lastTraceLine = () => {
-  const pre = document.getElementById('zo-trace');
-  return pre.lastChild ? JSON.parse(pre.lastChild.textContent) : null;
-};
-const traceLines = (page) => page.evaluate(() => document.getElementById('zo-trace').textContent.split('\n').filter((l) => l));
-
-// The last present of a script or recording (its end line's, or its last line's).
-function presentsOf(scriptText) {
-  const numbers = scriptText.split('\n').map((l) => parseInt(l, 10)).filter((n) => !Number.isNaN(n));
-  return Math.max(...numbers);
-}
-
-const storedFiles = (page) => page.evaluate(() => ({
-  cfg: localStorage.getItem('zenthopulas/zo.cfg'), dat: localStorage.getItem('zenthopulas/zo.dat') }));
-
-// A new page with the player's files in localStorage (zo.cfg, zo.dat; none left out).
-async function pageWithStorage(browser, base, storage) {
-  const context = await browser.newContext();
-  const page = await context.newPage();
-  await page.goto(`${base}/storage-seed`);
-  await page.evaluate((files) => {
-    for (const [n, v] of Object.entries(files)) localStorage.setItem('zenthopulas/' + n, v);
-  }, storage);
-  return { context, page };
-}
-
-// The player's files the replays must leave alone: other options and a best
-// score that differ from every script's and recording's.
-const playerFiles = { 'zo.cfg': '16\r\n1.00000000\r\n2\r\n2\r\n0\r\n1\r\n', 'zo.dat': '77\r\n' };
+import {
+  chromiumArgs, expectCanvasIsRunnerPicture, expectSameTrace, lastTraceLine, madeUpFiles, pageWithStorage,
+  playerFiles, presentsOf, runnerReplay, runnerTrace, scriptsDir, serve, shootUntilScore,
+  startAllowanceMs, storedFiles, traceLines, waitFor, worstFrameMs,
+} from './common.mjs';
+import { installsAndWorksOffline } from './offline.mjs';
+import { pageNotes } from './notes.mjs';
+import { touchPlaysAWholeGame } from './touch.mjs';
 
 // ?trace&replay=NAME gives the trace of the runner's --replay NAME; keys
 // pressed during the replay change nothing; localStorage stays as it was.
@@ -215,44 +105,6 @@ async function damagedRecordingIsRefused(browser, base) {
   await context.close();
 }
 
-// PNG bytes to RGBA pixels, decoded by the browser.
-function decodePng(page, png) {
-  return page.evaluate(async (b64) => {
-    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
-      { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const context = canvas.getContext('2d');
-    context.drawImage(bitmap, 0, 0);
-    return { width: bitmap.width, height: bitmap.height, pixels: Array.from(context.getImageData(0, 0, bitmap.width, bitmap.height).data) };
-  }, png.toString('base64'));
-}
-
-// The canvas and the trace's last present, taken together between two frames.
-function canvasNow(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('zo-canvas');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const pre = document.getElementById('zo-trace');
-    return { present: JSON.parse(pre.lastChild.textContent).present, width: canvas.width, height: canvas.height,
-      pixels: Array.from(data), input: document.getElementById('zo-input').textContent,
-      cssWidth: canvas.getBoundingClientRect().width, viewport: [innerWidth, innerHeight] };
-  });
-}
-
-async function expectCanvasIsRunnerPicture(page, input, storage, what) {
-  const shot = await canvasNow(page);
-  const runner = runnerTrace(input, storage, ['--frames', String(shot.present), '--png-at', String(shot.present)]);
-  const picture = await decodePng(page, fs.readFileSync(path.join(runner.dir, `frame-${shot.present}.png`)));
-  if (picture.width !== shot.width || picture.height !== shot.height) throw new Error(`${what}: picture sizes differ`);
-  const lines = (await traceLines(page)).slice(0, shot.present);
-  expectSameTrace(lines, runner.lines, what);
-  const differing = shot.pixels.findIndex((v, i) => v !== picture.pixels[i]);
-  if (differing >= 0) throw new Error(`${what}: canvas differs from the runner's picture at byte ${differing} of present ${shot.present}`);
-  console.log(`ok   ${what}: canvas of present ${shot.present} equals the runner's picture; ${lines.length} trace lines equal`);
-  return shot;
-}
-
 async function realInput(browser, base) {
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 800, height: 600 } });
   const page = await context.newPage();
@@ -301,17 +153,7 @@ async function realInput(browser, base) {
 // the runner given the same input writes zo.dat, and shown after a reload.
 async function bestScoreSurvivesReload(page, base, seeded) {
   const last = () => page.evaluate(lastTraceLine);
-  for (let i = 0; i < 40 && (await last()).score === 0 && (await last()).screen === 'game'; ++i) {
-    const fired = (await last()).shotsFired;
-    await page.keyboard.press('Space');
-    try {
-      await page.waitForFunction((n) => {
-        const t = JSON.parse(document.getElementById('zo-trace').lastChild.textContent);
-        return t.score > 0 || (t.shotsFired > n && !t.playerShotActive);
-      }, fired, { timeout: 5000, polling: 100 });
-    } catch (e) { /* the shot was not taken (the base was hit); press again */ }
-  }
-  const score = (await last()).score;
+  const score = await shootUntilScore(page, () => page.keyboard.press('Space'));
   if (score === 0) throw new Error('no shot of the live game hit anything');
   await page.keyboard.press('Escape');  // ends the game: GAME OVER, then the title
   await waitFor(page, () => JSON.parse(document.getElementById('zo-trace').lastChild.textContent).screen === 'title',
@@ -361,6 +203,9 @@ async function main() {
     await damagedRecordingIsRefused(browser, base);
     await realInput(browser, base);
     await missingWasmIsReported(browser, base);
+    await touchPlaysAWholeGame(browser, base);
+    await pageNotes(browser, base);
+    await installsAndWorksOffline();
   } finally {
     await browser.close();
     server.close();

@@ -1,11 +1,15 @@
-// Makes the desktop icon from the game's own art: the 30-point invader,
-// frame 0, on a dark rounded tile, written as OUT/<size>x<size>/apps/
-// zenthopulas.png for every size of the icon theme. The invader's opaque box
-// spans the same share of the tile at every size, so the margin is the same
+// Makes the icons from the game's own art: the 30-point invader, frame 0,
+// on a dark rounded tile. The desktop's are written as OUT/<size>x<size>/
+// apps/zenthopulas.png for every size of the icon theme; the web page's
+// (--web) as OUT/icon-192.png and OUT/icon-512.png, and OUT/icon-maskable.png
+// (512): a square tile to the edges with the invader inside the middle 80%
+// circle that a launcher's mask always keeps. The invader's opaque box spans
+// the same share of the tile at every size, so the margin is the same
 // everywhere; where a sprite pixel's edge falls inside an icon pixel, that
 // pixel mixes the two colours by how much of it the sprite covers.
 //
 //   zo_make_icon OUT
+//   zo_make_icon --web OUT
 #include <png.h>
 
 #include <algorithm>
@@ -34,8 +38,17 @@ bool InTile(int x, int y, int size, int radius) {
   return dx * dx + dy * dy <= radius * radius;
 }
 
-// The share of the tile's width or height that the invader's opaque box spans.
+// The share of the tile's width or height that the invader's opaque box
+// spans: on the rounded tile, and on the maskable one, where the box's
+// corners stay inside the circle of 40% of the size around the middle.
 constexpr double kSpan = 0.625;
+constexpr double kMaskableSpan = 0.5;
+
+struct Tile {
+  int size = 0;
+  double span = kSpan;
+  bool rounded = true;
+};
 // Each icon pixel is sampled on a grid of this many points a side.
 constexpr int kSamples = 8;
 
@@ -67,18 +80,19 @@ std::uint32_t MixChannels(std::uint32_t from, std::uint32_t to, int part, int wh
   return mixed;
 }
 
-std::vector<std::uint32_t> Paint(const zo::Image& sprite, int size) {
+std::vector<std::uint32_t> Paint(const zo::Image& sprite, const Tile& tile) {
+  const int size = tile.size;
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) * size, kClear);
-  const int radius = size / 8;
+  const int radius = tile.rounded ? size / 8 : 0;
   const std::uint32_t* frame = sprite.Frame(0);
   const Box box = OpaqueBox(sprite, frame);
   // Icon pixels per sprite pixel, the same across and down; the box centred.
-  const double scale = kSpan * size / std::max(box.width, box.height);
+  const double scale = tile.span * size / std::max(box.width, box.height);
   const double left = (size - box.width * scale) / 2.0;
   const double top = (size - box.height * scale) / 2.0;
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      if (!InTile(x, y, size, radius)) continue;
+      if (radius > 0 && !InTile(x, y, size, radius)) continue;
       int covered = 0;
       for (int sy = 0; sy < kSamples; ++sy) {
         for (int sx = 0; sx < kSamples; ++sx) {
@@ -113,13 +127,23 @@ bool WriteRgbaPng(const std::filesystem::path& path, const std::vector<std::uint
   return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
 }
 
+bool Write(const zo::Image& sprite, const std::filesystem::path& path, const Tile& tile) {
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  if (WriteRgbaPng(path, Paint(sprite, tile), tile.size)) return true;
+  std::fprintf(stderr, "zo_make_icon: cannot write %s\n", path.c_str());
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: zo_make_icon OUT\n");
+  const bool web = argc == 3 && std::string(argv[1]) == "--web";
+  if (argc != 2 && !web) {
+    std::fprintf(stderr, "usage: zo_make_icon [--web] OUT\n");
     return 2;
   }
+  const std::filesystem::path out = argv[argc - 1];
   zo::AssetRegistry registry;
   zo::RegisterEmbeddedFiles(registry);
   const std::optional<zo::Image> sprite =
@@ -128,15 +152,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zo_make_icon: no invader picture\n");
     return 1;
   }
+  if (web) {
+    const bool written = Write(*sprite, out / "icon-192.png", Tile{.size = 192}) &&
+                         Write(*sprite, out / "icon-512.png", Tile{.size = 512}) &&
+                         Write(*sprite, out / "icon-maskable.png",
+                               Tile{.size = 512, .span = kMaskableSpan, .rounded = false});
+    return written ? 0 : 1;
+  }
   for (int size : kSizes) {
     const std::string name = std::to_string(size) + "x" + std::to_string(size);
-    const std::filesystem::path folder = std::filesystem::path(argv[1]) / name / "apps";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (!WriteRgbaPng(folder / "zenthopulas.png", Paint(*sprite, size), size)) {
-      std::fprintf(stderr, "zo_make_icon: cannot write %s\n", (folder / "zenthopulas.png").c_str());
-      return 1;
-    }
+    if (!Write(*sprite, out / name / "apps" / "zenthopulas.png", Tile{.size = size})) return 1;
   }
   return 0;
 }

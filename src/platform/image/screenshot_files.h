@@ -1,7 +1,8 @@
 #pragma once
-// The desktop's screenshot files: the top-left 320 x 240 pixels of a picture
-// as screenshot.jpg, then screenshot.png, in a folder. A file that cannot be
-// written is skipped without a message.
+// The screenshot files: the top-left 320 x 240 pixels of a picture as
+// screenshot.jpg, then screenshot.png, in a folder. A file that cannot be
+// written is skipped without a message. In the browser build they are
+// offered as downloads instead (platform/web/web_screenshot_files.cpp).
 #include <string>
 
 #include "platform/picture.h"

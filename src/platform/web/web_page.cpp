@@ -49,6 +49,9 @@ EM_JS(void, zo_screenshot, (const void* rgba, int width, int height), {
   ZoPage.screenshot(HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
 });
 EM_JS(int, zo_traces, (), { return ZoPage.trace ? 1 : 0; });
+EM_JS(int, zo_benches, (), { return ZoPage.bench ? 1 : 0; });
+EM_JS(void, zo_report_bench, (const char* json), { ZoPage.benchDone(JSON.parse(UTF8ToString(json))); });
+EM_JS(void, zo_show_screen, (const char* name), { ZoPage.screen(UTF8ToString(name)); });
 EM_JS(int, zo_replay_length, (), {
   return ZoPage.replayText === null ? -1 : lengthBytesUTF8(ZoPage.replayText);
 });
@@ -116,6 +119,12 @@ bool WritePageFile(const std::string& name, const std::string& bytes) {
 void OfferScreenshot(const std::uint8_t* rgba, int width, int height) { zo_screenshot(rgba, width, height); }
 
 bool PageTraces() { return zo_traces() != 0; }
+
+bool PageBenches() { return zo_benches() != 0; }
+
+void ReportPageBench(const std::string& json) { zo_report_bench(json.c_str()); }
+
+void ShowPageScreen(const char* name) { zo_show_screen(name); }
 
 std::optional<std::string> PageReplayText() {
   const int length = zo_replay_length();

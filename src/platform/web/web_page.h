@@ -41,6 +41,12 @@ bool WritePageFile(const std::string& name, const std::string& bytes);
 void OfferScreenshot(const std::uint8_t* rgba, int width, int height);
 
 bool PageTraces();                            // ?trace
+bool PageBenches();                           // ?bench
+// The frame-cost figures as one JSON object, shown on the page.
+void ReportPageBench(const std::string& json);
+// The screen the game shows now, by its trace name: the page offers the
+// touch controls that screen reads.
+void ShowPageScreen(const char* name);
 std::optional<std::string> PageReplayText();  // what ?replay=NAME fetched
 std::string PageReplayName();                 // NAME
 void AppendTraceLine(const std::string& line);

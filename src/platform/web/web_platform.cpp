@@ -1,6 +1,5 @@
 #include "platform/web/web_platform.h"
 
-#include "platform/image/picture_rows.h"
 #include "platform/image/screenshot_files.h"
 
 #include <emscripten.h>
@@ -49,15 +48,25 @@ WebPlatform::WebPlatform(std::string folder)
     : folder_(std::move(folder)), start_(web::PageNow()) {}
 
 void WebPlatform::Show(const Picture& picture, bool /*waitForVerticalBlank*/) {
-  rgba_.resize(picture.pixels.size() * 4);
-  std::uint8_t* out = rgba_.data();
+  // A frame that came late had no sleep, and the browser would get no turn
+  // to show the last one or to take input until the game caught up: it gets
+  // one here, before this frame's picture goes up (and so while the canvas
+  // and the trace still show the same present).
+  if (!slept_) emscripten_sleep(0);
+  slept_ = false;
+  PutOnCanvas(picture);
+}
+
+void WebPlatform::PutOnCanvas(const Picture& picture) {
+  // The canvas takes bytes R, G, B, A: in wasm's little-endian memory, one
+  // word A << 24 | B << 16 | G << 8 | R a pixel, written whole.
+  rgba_.resize(picture.pixels.size());
+  std::uint32_t* out = rgba_.data();
   for (const std::uint32_t p : picture.pixels) {
-    *out++ = static_cast<std::uint8_t>(p >> 16);
-    *out++ = static_cast<std::uint8_t>(p >> 8);
-    *out++ = static_cast<std::uint8_t>(p);
-    *out++ = 255;  // the picture is opaque whatever its alpha bytes say
+    // The picture is opaque whatever its alpha bytes say.
+    *out++ = 0xFF000000u | (p & 0x0000FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
   }
-  web::ShowOnCanvas(rgba_.data(), picture.width, picture.height);
+  web::ShowOnCanvas(reinterpret_cast<const std::uint8_t*>(rgba_.data()), picture.width, picture.height);
 }
 
 std::uint64_t WebPlatform::Ticks() {
@@ -65,7 +74,10 @@ std::uint64_t WebPlatform::Ticks() {
   return elapsed > 0.0 ? static_cast<std::uint64_t>(elapsed) : 0;
 }
 
-void WebPlatform::Sleep(std::uint32_t ms) { emscripten_sleep(ms); }
+void WebPlatform::Sleep(std::uint32_t ms) {
+  emscripten_sleep(ms);
+  slept_ = true;
+}
 
 void WebPlatform::TakeEvents(std::vector<InputEvent>& out) {
   for (int packed = web::TakePageEvent(); packed >= 0; packed = web::TakePageEvent()) {
@@ -109,13 +121,8 @@ void WebPlatform::PlaySound(int sound, int channel) {
   web::PlayPageSound(sound, channel);
 }
 
-void WebPlatform::SaveScreenshot(const Picture& picture, const std::string& /*folder*/, bool /*withAlpha*/) {
-  constexpr int kRowBytes = kShotWidth * 4;
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kRowBytes) * kShotHeight);
-  for (int row = 0; row < kShotHeight; ++row) {
-    CopyPictureRow(picture, 0, 0, kShotWidth, row, true, rgba.data() + row * kRowBytes);
-  }
-  web::OfferScreenshot(rgba.data(), kShotWidth, kShotHeight);
+void WebPlatform::SaveScreenshot(const Picture& picture, const std::string& folder, bool withAlpha) {
+  WriteScreenshotFiles(picture, folder, withAlpha);
 }
 
 void WebPlatform::FileSaved(const std::string& path) { KeepFileInPage(folder_, path); }

@@ -42,10 +42,14 @@ class WebPlatform : public Platform {
   std::string DataFolder() override { return folder_; }
   void FileSaved(const std::string& path) override;
 
+  // What a present costs the page: the picture as the canvas's bytes, put on it.
+  void PutOnCanvas(const Picture& picture);
+
  private:
   std::string folder_;
   double start_ = 0.0;
-  std::vector<std::uint8_t> rgba_;
+  bool slept_ = false;               // since the last present
+  std::vector<std::uint32_t> rgba_;  // the canvas's bytes, a word a pixel
   int sounds_ = 0;
 };
 

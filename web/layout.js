@@ -1,0 +1,206 @@
+// Where the page puts things, again at every change of the viewport, the
+// screen, the input in use or the panel's content:
+//  - the picture, in full screen as large as the viewport allows: the
+//    largest whole enlargement with crisp pixels, as long as it leaves no
+//    more than a third of the viewport's shorter side unused; otherwise
+//    fitted to the viewport and drawn "sharp bilinear" (enlarged by the
+//    next whole factor with nearest sampling onto a second canvas, which
+//    the browser smooths down to its size as it shows it), so that pixels
+//    stay crisp and even;
+//  - the touch controls (while they are shown) outside the picture where
+//    the viewport has room: below it in portrait, beside it in landscape;
+//    where there is none, over it, half transparent and above the base's row;
+//  - the panel (help for the input in use, notes, the update offer, the
+//    table form) below or beside the picture; on a desktop it never covers
+//    the picture: with no room its help is left out.
+'use strict';
+
+(() => {
+  const canvas = document.getElementById('zo-canvas');
+  const view = document.getElementById('zo-view');
+  const viewContext = view.getContext('2d', { alpha: false });
+  const touch = document.getElementById('zo-touch');
+  const groups = { left: document.getElementById('zo-left'), right: document.getElementById('zo-right'),
+    extra: document.getElementById('zo-extra') };
+  const panel = document.getElementById('zo-panel');
+  const margin = 10;
+  const gap = 10;  // between touch controls, as the style sheet's
+  const panelSide = 150;  // the least width beside the picture that takes the panel
+  const baseRowTop = 0.78;  // the share of the picture's height above the bunkers and the base
+
+  // The safe area (notches and rounded corners), read from CSS.
+  const probe = document.createElement('div');
+  probe.style.cssText = 'position:fixed;visibility:hidden;pointer-events:none;padding:env(safe-area-inset-top) ' +
+    'env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)';
+  document.body.appendChild(probe);
+  function safeArea() {
+    const style = getComputedStyle(probe);
+    const px = (v) => parseFloat(v) || 0;
+    return { top: px(style.paddingTop), right: px(style.paddingRight), bottom: px(style.paddingBottom),
+      left: px(style.paddingLeft) };
+  }
+
+  // The picture's enlargement for a viewport of w x h.
+  function pictureScale(picture, w, h) {
+    if (!picture.fullScreen) return 1;
+    const fit = Math.min(w / picture.width, h / picture.height);
+    const whole = Math.max(1, Math.floor(fit));
+    const shorter = Math.min(w, h);
+    const used = w <= h ? picture.width * whole : picture.height * whole;
+    return fit < 1 || shorter - used > shorter / 3 ? fit : whole;
+  }
+
+  // Sharp bilinear: the game's canvas enlarged a whole number of times with
+  // nearest sampling onto the view, shown smaller with smoothing.
+  function drawView() {
+    viewContext.drawImage(canvas, 0, 0, view.width, view.height);
+  }
+
+  function showPicture(picture, scale, x, y) {
+    const dpr = window.devicePixelRatio || 1;
+    const devicePixels = scale * dpr;
+    const sharp = Math.abs(devicePixels - Math.round(devicePixels)) > 1e-6;
+    const cssWidth = picture.width * scale;
+    const cssHeight = picture.height * scale;
+    const shown = sharp ? view : canvas;
+    canvas.hidden = sharp;
+    view.hidden = !sharp;
+    if (sharp) {
+      const factor = Math.min(8, Math.ceil(devicePixels));
+      if (view.width !== picture.width * factor || view.height !== picture.height * factor) {
+        view.width = picture.width * factor;
+        view.height = picture.height * factor;
+      }
+      viewContext.imageSmoothingEnabled = false;
+      shown.style.width = cssWidth + 'px';
+      shown.style.height = cssHeight + 'px';
+      ZoPage.afterShow = drawView;
+      drawView();
+    } else {
+      ZoPage.afterShow = null;
+      shown.style.width = cssWidth + 'px';
+      shown.style.height = cssHeight + 'px';
+    }
+    shown.classList.add('placed');
+    shown.style.left = x + 'px';
+    shown.style.top = y + 'px';
+  }
+
+  function place(element, x, y) {
+    element.style.left = Math.round(x) + 'px';
+    element.style.top = Math.round(y) + 'px';
+  }
+
+  const hasNews = () => document.getElementById('zo-note').textContent !== '' ||
+    !document.getElementById('zo-update').hidden || !document.getElementById('zo-send').hidden;
+
+  // The panel in the box (x, y, width, up to maxHeight); its help is left
+  // out where it does not fit. False when not even the rest fits.
+  function placePanel(x, y, width, maxHeight) {
+    panel.hidden = false;
+    panel.classList.remove('no-help', 'over');
+    panel.style.width = Math.floor(width) + 'px';
+    if (panel.offsetHeight > maxHeight) panel.classList.add('no-help');
+    place(panel, x, y);
+    return panel.offsetHeight <= maxHeight || !hasNews();
+  }
+
+  // Nowhere else to go: the panel's news (without the help) over the top
+  // of the picture, where the score is, away from the base.
+  function panelOver(width, area) {
+    panel.classList.add('no-help', 'over');
+    panel.hidden = !hasNews();
+    panel.style.width = Math.floor(width - area.left - area.right) + 'px';
+    place(panel, area.left, area.top);
+  }
+
+  // The touch controls' size: the button side, in CSS pixels, for the room there is.
+  function buttonSide(room) { return Math.max(48, Math.min(84, room)); }
+
+  function layout() {
+    const picture = ZoPage.picture;
+    const width = window.innerWidth;
+    const height = window.innerHeight;
+    const area = safeArea();
+    const scale = pictureScale(picture, width, height);
+    const pw = picture.width * scale;
+    const ph = picture.height * scale;
+    let x = (width - pw) / 2;
+    let y = (height - ph) / 2;
+    // Touch: the controls while they are shown; a phone's picture keeps
+    // their place from the start, so that it does not move on the first touch.
+    const touchOn = ZoPage.touchShown && ZoPage.running;
+    touch.hidden = !touchOn;
+    touch.classList.remove('over');
+
+    if (!ZoPage.running || document.body.dataset.input !== 'touch') {
+      showPicture(picture, scale, x, y);
+      const below = height - (y + ph) - margin;
+      const side = x - margin;
+      if (below >= 20 && placePanel(x, y + ph + 4, pw, below)) return;
+      if (side >= panelSide && placePanel(x + pw + margin, y, side - margin, ph)) return;
+      panelOver(width, area);
+      return;
+    }
+
+    // Each group of controls is at most two buttons (with a gap) a side;
+    // the room kept for it is that square, whichever screen's set is shown.
+    const portrait = height >= width;
+    let where = 'over';
+    let b = buttonSide(Math.min(width, height) * 0.1);
+    if (portrait) {
+      b = buttonSide(width * 0.19);
+      const block = 2 * b + gap;
+      y = area.top + margin;
+      if (y + ph + margin + 0.5 * b + block + margin + area.bottom <= height) where = 'below';
+    } else {
+      const side = x - Math.max(area.left, area.right) - margin;
+      const fits = buttonSide((side - gap) / 2);
+      if (2 * fits + gap <= side) {
+        where = 'beside';
+        b = fits;
+      }
+    }
+    touch.style.setProperty('--b', b + 'px');
+    showPicture(picture, scale, x, y);
+    const block = 2 * b + gap;
+    const size = (group) => ({ w: group.offsetWidth, h: group.offsetHeight });
+    const left = size(groups.left);
+    const right = size(groups.right);
+    const extra = size(groups.extra);
+
+    if (where === 'below') {
+      const bottom = height - area.bottom - margin;
+      place(groups.left, area.left + margin, bottom - left.h);
+      place(groups.right, width - area.right - margin - right.w, bottom - right.h);
+      const top = y + ph + margin;
+      place(groups.extra, width - area.right - margin - extra.w, top);
+      if (!placePanel(area.left + margin, top, width - area.left - area.right - 3 * margin - extra.w,
+        bottom - block - margin - top)) panelOver(width, area);
+    } else if (where === 'beside') {
+      const columnLeft = Math.max(area.left, margin);
+      const columnWidth = x - margin - columnLeft;
+      const bottom = height - area.bottom - margin;
+      place(groups.left, columnLeft + (columnWidth - left.w) / 2, bottom - left.h);
+      place(groups.right, x + pw + margin + (columnWidth - right.w) / 2, bottom - right.h);
+      place(groups.extra, x + pw + margin + (columnWidth - extra.w) / 2, area.top + margin);
+      if (!placePanel(columnLeft, area.top + margin, columnWidth, bottom - block - 2 * margin - area.top)) {
+        panelOver(width, area);
+      }
+    } else {
+      // Over the picture, half transparent, the groups' bottoms above the base's row.
+      touch.classList.add('over');
+      const bottom = y + ph * baseRowTop;
+      place(groups.left, x + margin, bottom - left.h);
+      place(groups.right, x + pw - margin - right.w, bottom - right.h);
+      place(groups.extra, x + pw - margin - extra.w, bottom - block - margin - extra.h);
+      panelOver(width, area);
+    }
+  }
+
+  window.addEventListener('resize', layout);
+  window.addEventListener('orientationchange', layout);
+  window.addEventListener('zo-relayout', layout);
+  window.addEventListener('zo-screen', layout);
+  layout();
+})();
