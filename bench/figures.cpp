@@ -1,5 +1,6 @@
 #include "figures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -81,25 +82,27 @@ int Repetitions(int full) { return ShortMode() ? 3 : full; }
 
 double MinSeconds(double full) { return ShortMode() ? full / 5.0 : full; }
 
+double Least(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
 void FiguresReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);
   for (const Run& run : runs) {
-    if (run.error_occurred || run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+    if (run.error_occurred || run.run_type != Run::RT_Aggregate || run.aggregate_name != "min") continue;
     // CPU time, steadier than the clock's on a busy machine: the process's
     // own, or for the runner the child's, which it reports as manual time.
     const double time = run.run_name.time_type == "manual_time" ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
-    medianSeconds_[run.run_name.function_name] = time / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    leastSeconds_[run.run_name.function_name] = time / benchmark::GetTimeUnitMultiplier(run.time_unit);
   }
 }
 
 void FiguresReporter::Finalize() {
   ConsoleReporter::Finalize();
   const bool shortMode = ShortMode();
-  std::printf("\n%-54s %14s %14s  %s\n", "figure (CPU time, median of the repetitions)", "measured", "limit", "");
+  std::printf("\n%-54s %14s %14s  %s\n", "figure (CPU time, least of the repetitions)", "measured", "limit", "");
   std::string rows;
   for (const Figure& figure : kFigures) {
-    const auto found = medianSeconds_.find(figure.benchmark);
-    if (found == medianSeconds_.end()) {
+    const auto found = leastSeconds_.find(figure.benchmark);
+    if (found == leastSeconds_.end()) {
       // Left out by a filter, or failed: the short mode runs them all.
       if (shortMode) {
         std::printf("%-54s %14s\n", figure.text, "no figure");

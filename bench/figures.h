@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace zo::bench {
 
@@ -33,8 +34,12 @@ int Repetitions(int full);
 // Seconds each repetition runs for at least: `full`, or a fifth of it in
 // the short mode.
 double MinSeconds(double full);
+// The least of the repetitions, the statistic the figures use: in CPU time,
+// what a run costs when nothing else on the machine gets in the way, which
+// a busy machine only ever adds to.
+double Least(const std::vector<double>& values);
 
-// Collects the median of each benchmark's repetitions while printing the
+// Collects the least of each benchmark's repetitions while printing the
 // usual console report, then prints the figures table.
 class FiguresReporter : public benchmark::ConsoleReporter {
  public:
@@ -46,7 +51,7 @@ class FiguresReporter : public benchmark::ConsoleReporter {
 
  private:
   bool passed_ = true;
-  std::map<std::string, double> medianSeconds_;
+  std::map<std::string, double> leastSeconds_;
 };
 
 }  // namespace zo::bench

@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,8 +42,6 @@ void RecordingFrame(benchmark::State& state) {
   }
   std::filesystem::remove(path);
 }
-
-double Least(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 }  // namespace
 

@@ -102,10 +102,10 @@ constexpr int kRepetitions = 5;
 }  // namespace
 
 BENCHMARK(Quiet)->Name(kRunnerQuiet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)
-    ->Repetitions(Repetitions(kRepetitions))->ReportAggregatesOnly(true);
+    ->Repetitions(Repetitions(kRepetitions))->ComputeStatistics("min", Least)->ReportAggregatesOnly(true);
 BENCHMARK(Drawing)->Name(kRunnerDrawing)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)
-    ->Repetitions(Repetitions(kRepetitions))->ReportAggregatesOnly(true);
+    ->Repetitions(Repetitions(kRepetitions))->ComputeStatistics("min", Least)->ReportAggregatesOnly(true);
 BENCHMARK(Trace)->Name(kRunnerTrace)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)
-    ->Repetitions(Repetitions(kRepetitions))->ReportAggregatesOnly(true);
+    ->Repetitions(Repetitions(kRepetitions))->ComputeStatistics("min", Least)->ReportAggregatesOnly(true);
 
 }  // namespace zo::bench
