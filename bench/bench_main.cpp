@@ -1,5 +1,6 @@
-// Runs every benchmark, then prints each figure beside its limit. Figures
-// are reported, never enforced: the exit status only says whether it ran.
+// Runs every benchmark, then prints each figure beside its limit. A full
+// run reports the figures; a short one (ZO_BENCH_SHORT=1, as CI runs it)
+// exits with 1 when a figure is missing or far beyond its limit.
 #include <benchmark/benchmark.h>
 
 #include "figures.h"
@@ -10,5 +11,5 @@ int main(int argc, char** argv) {
   zo::bench::FiguresReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return 0;
+  return reporter.Passed() ? 0 : 1;
 }

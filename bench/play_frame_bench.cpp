@@ -1,9 +1,6 @@
 // One play frame, logic and drawing, from the same starting state each time.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <vector>
-
 #include "figures.h"
 #include "game/game_loop.h"
 #include "play_scene.h"
@@ -39,31 +36,27 @@ void LowFormation(benchmark::State& state) {
 constexpr int kRepetitions = 15;
 constexpr double kSecondsPerRepetition = 0.1;
 
-// The least of the repetitions too: what the frame costs when nothing else
-// on the machine gets in the way.
-double Least(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
-
 }  // namespace
 
 BENCHMARK(WaveOneAtScale1)
     ->Name(kPlayFrameScale1)
     ->Unit(benchmark::kMicrosecond)
-    ->MinTime(kSecondsPerRepetition)
-    ->Repetitions(kRepetitions)
+    ->MinTime(MinSeconds(kSecondsPerRepetition))
+    ->Repetitions(Repetitions(kRepetitions))
     ->ComputeStatistics("min", Least)
     ->DisplayAggregatesOnly(true);
 BENCHMARK(WaveOneAtScale32)
     ->Name(kPlayFrameScale32)
     ->Unit(benchmark::kMicrosecond)
-    ->MinTime(kSecondsPerRepetition)
-    ->Repetitions(kRepetitions)
+    ->MinTime(MinSeconds(kSecondsPerRepetition))
+    ->Repetitions(Repetitions(kRepetitions))
     ->ComputeStatistics("min", Least)
     ->DisplayAggregatesOnly(true);
 BENCHMARK(LowFormation)
     ->Name(kPlayFrameLowFormation)
     ->Unit(benchmark::kMicrosecond)
-    ->MinTime(kSecondsPerRepetition)
-    ->Repetitions(kRepetitions)
+    ->MinTime(MinSeconds(kSecondsPerRepetition))
+    ->Repetitions(Repetitions(kRepetitions))
     ->ComputeStatistics("min", Least)
     ->DisplayAggregatesOnly(true);
 

@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,15 +43,13 @@ void RecordingFrame(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 
-double Least(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
-
 }  // namespace
 
 BENCHMARK(RecordingFrame)
     ->Name(kRecordingFrame)
     ->Unit(benchmark::kMicrosecond)
-    ->MinTime(0.1)
-    ->Repetitions(15)
+    ->MinTime(MinSeconds(0.1))
+    ->Repetitions(Repetitions(15))
     ->ComputeStatistics("min", Least)
     ->DisplayAggregatesOnly(true);
 

@@ -1,13 +1,14 @@
-// The headless runner replaying ten minutes of scripted play, timed from
-// the outside as tests and tools run it: with nothing to show, drawing every
-// frame for a picture at the end, and writing the full trace.
+// The headless runner replaying ten minutes of scripted play, run from the
+// outside as tests and tools run it and timed by its CPU time: with nothing
+// to show, drawing every frame for a picture at the end, and writing the
+// full trace.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,8 @@ std::string LongPlayScript() {
   return text;
 }
 
+constexpr const char* kTraceName = "trace.jsonl";
+
 struct Folder {
   Folder() {
     std::string name = (std::filesystem::temp_directory_path() / "zo-bench-XXXXXX").string();
@@ -47,17 +50,20 @@ struct Folder {
   std::string path;
 };
 
-// Seconds the runner took, or a negative value when it failed.
+// CPU seconds the runner took (user and system, from the kernel's account
+// of the child: unlike the time on the clock, what other programs on a busy
+// machine take does not count), or a negative value when it failed.
 double RunOnce(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1.0;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 void Replay(benchmark::State& state, const std::vector<std::string>& extra) {
@@ -72,6 +78,10 @@ void Replay(benchmark::State& state, const std::vector<std::string>& extra) {
                                    std::to_string(kRunnerFrames)};
   for (const std::string& e : extra) args.push_back(e.starts_with("DIR") ? folder.path + e.substr(3) : e);
   for (auto _ : state) {
+    // The last run's trace (some 140 MB) goes first: the system frees its
+    // pages when the file is cut, in the time of whichever run opens it.
+    std::error_code ec;
+    std::filesystem::remove(folder.path + "/" + kTraceName, ec);
     const double seconds = RunOnce(args);
     if (seconds < 0.0) {
       state.SkipWithError("the runner failed");
@@ -85,17 +95,17 @@ void Quiet(benchmark::State& state) { Replay(state, {}); }
 void Drawing(benchmark::State& state) {
   Replay(state, {"--png-at", std::to_string(kRunnerFrames), "--png-dir", "DIR"});
 }
-void Trace(benchmark::State& state) { Replay(state, {"--trace", "DIR/trace.jsonl"}); }
+void Trace(benchmark::State& state) { Replay(state, {"--trace", std::string("DIR/") + kTraceName}); }
 
 constexpr int kRepetitions = 5;
 
 }  // namespace
 
 BENCHMARK(Quiet)->Name(kRunnerQuiet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)
-    ->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+    ->Repetitions(Repetitions(kRepetitions))->ComputeStatistics("min", Least)->ReportAggregatesOnly(true);
 BENCHMARK(Drawing)->Name(kRunnerDrawing)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)
-    ->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+    ->Repetitions(Repetitions(kRepetitions))->ComputeStatistics("min", Least)->ReportAggregatesOnly(true);
 BENCHMARK(Trace)->Name(kRunnerTrace)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)
-    ->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+    ->Repetitions(Repetitions(kRepetitions))->ComputeStatistics("min", Least)->ReportAggregatesOnly(true);
 
 }  // namespace zo::bench

@@ -73,7 +73,7 @@ TEST_P(SdlReplayTest, ARecordedRunWithStickAndButtonsReplaysToTheSameTrace) {
     program->afterPresent = [&](Program& p) {
       if (++n == 1) recorder.Header(p.startSettings, p.startHiScore);
       platform.Presented();
-      real.push_back(TraceLine(p, n, platform.Ticks(), p.sound.TakeStarts(), p.sound.TakeStops()));
+      WriteTraceLine(real.emplace_back(), p, n, platform.Ticks(), p.sound.TakeStarts(), p.sound.TakeStops());
       // Changes between presents, some within a frame's queries.
       if (n == 3) SDL_JoystickSetVirtualAxis(device_, controller ? SDL_CONTROLLER_AXIS_LEFTY : 1, 32767);
       if (n == 6) SDL_JoystickSetVirtualAxis(device_, controller ? SDL_CONTROLLER_AXIS_LEFTY : 1, 0);
@@ -106,7 +106,7 @@ TEST_P(SdlReplayTest, ARecordedRunWithStickAndButtonsReplaysToTheSameTrace) {
   program.afterPresent = [&](Program& p) {
     const long long n = headless.Presents();
     if (n > recording->lastPresent) throw ProgramEnd{-1};
-    replayed.push_back(TraceLine(p, n, headless.Ticks(), p.sound.TakeStarts(), p.sound.TakeStops()));
+    WriteTraceLine(replayed.emplace_back(), p, n, headless.Ticks(), p.sound.TakeStarts(), p.sound.TakeStops());
   };
   EXPECT_EQ(RunProgram(program), -1);
   ASSERT_EQ(replayed.size(), real.size());

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "shell/random.h"
@@ -70,6 +73,48 @@ TEST(Text, RealReadingAndWriting) {
   EXPECT_EQ(RealText(3.2f), "3.20000005");
   EXPECT_EQ(RealText(0.00001f), "9.99999975e-06");
   EXPECT_EQ(IntegerText(-42), "-42");
+}
+
+// The trace's reals: "%.9g" of the float widened to double, to the letter.
+// (Checked once over all 2^32 floats; here the edges and a spread sample.)
+TEST(Text, RealsAreWrittenInTheCLocalesNineDigitForm) {
+  std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 0.0625f, -3.9375f, 65535.9375f, 65536.0f,
+                               -65536.5f, 0.1f, 3.2f, 1e-5f, 123456789.0f, 999999936.0f,
+                               1e9f, -1e9f, 1e10f, 1048576.125f, 16777216.0f, 0.000123456789f,
+                               std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
+                               std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN()};
+  for (std::uint32_t bits = 1; bits < 0xFF800000u; bits += 40009u) {  // every sign and exponent
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    values.push_back(value);
+  }
+  for (const float value : values) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.9g", static_cast<double>(value));
+    char text[kRealChars];
+    ASSERT_EQ(std::string(text, WriteReal(text, value)), expected) << std::hexfloat << value;
+  }
+}
+
+TEST(Text, ShortestRealsReadBack) {
+  const struct {
+    float value;
+    const char* shortest;
+  } cases[] = {{0.25f, "0.25"}, {-0.999969482f, "-0.9999695"}, {0.1f, "0.1"}, {1e-5f, "1e-05"}, {-1.0f, "-1"}};
+  for (const auto& c : cases) {
+    char text[kRealChars];
+    const std::string shortest(text, WriteShortestReal(text, c.value));
+    EXPECT_EQ(shortest, c.shortest);
+    float back = 0.0f;
+    ASSERT_TRUE(ParseReal(shortest, back)) << shortest;
+    EXPECT_EQ(back, c.value);
+  }
+  float value = 7.0f;
+  for (const char* refused : {"", "+1", " 1", "1 ", "0x1p-2", "1.5x", "abc", "--1"}) {
+    EXPECT_FALSE(ParseReal(refused, value)) << '"' << refused << '"';
+  }
 }
 
 TEST(Text, PadZerosAndTruncation) {

@@ -5,6 +5,7 @@
 #   bash tools/install-deps.sh        # that, and everything the tests,
 #                                     # benchmarks and package checks need
 #   bash tools/install-deps.sh web    # what building the browser version needs
+#   bash tools/install-deps.sh server # building and running the score server
 #   bash tools/install-deps.sh only PACKAGE...   # just these
 set -euo pipefail
 play_packages=(
@@ -14,16 +15,24 @@ play_packages=(
 test_packages=(
   clang-14 libclang-rt-14-dev llvm-14
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick openbox
+  xvfb xdotool x11-utils imagemagick openbox python3
   dpkg-dev file lintian desktop-file-utils appstream
 )
+# The score server (zenthopulas-scores): HTTP, JSON, SQLite, PostgreSQL's
+# client library, SHA-256, and bubblewrap for its replays.
+server_packages=(
+  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev bubblewrap
+)
+# Its tests also start a real PostgreSQL and use curl.
+server_test_packages=(postgresql-15 curl)
 web_packages=(emscripten cmake make g++ python3 libpng-dev)
 case "${1:-test}" in
   play) packages=("${play_packages[@]}") ;;
-  test) packages=("${play_packages[@]}" "${test_packages[@]}") ;;
+  server) packages=("${play_packages[@]}" "${server_packages[@]}") ;;
+  test) packages=("${play_packages[@]}" "${server_packages[@]}" "${test_packages[@]}" "${server_test_packages[@]}") ;;
   web) packages=("${web_packages[@]}") ;;
   only) packages=("${@:2}") ;;
-  *) echo "usage: install-deps.sh [play|test|web|only PACKAGE...]" >&2; exit 2 ;;
+  *) echo "usage: install-deps.sh [play|server|test|web|only PACKAGE...]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

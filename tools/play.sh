@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh play
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZO_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZO_BUILD_TESTS=OFF -DZO_BUILD_SERVER=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target zenthopulas zenthopulas-sim
 exec ./build/zenthopulas

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: both display builds, warnings as errors.
-# The fixed-scale build also builds the benchmarks (bench/run.sh runs them).
+# The fixed-scale build also builds the benchmarks and runs them in their
+# short mode, which fails on a figure more than 4 times worse than its limit
+# (bench/run.sh runs them in full).
 # A third build, with Clang's address and undefined-behaviour sanitizers,
 # runs the whole suite again and each fuzz target for a fixed count.
 # In between, the Debian package is built and tried (tests/package/run.sh).
@@ -18,6 +20,10 @@ for fixed in ON OFF; do
   # The runner is the program without any device: it links no SDL.
   if ldd "$dir/zenthopulas-sim" | grep -i sdl; then echo "zenthopulas-sim links SDL" >&2; exit 1; fi
   (cd "$dir" && ctest --output-on-failure -j"$jobs")
+  if [ "$fixed" = ON ]; then
+    echo "== the benchmarks, short: a figure more than 4 times worse than its limit fails"
+    ZO_BENCH_SHORT=1 "$dir/bench/zo_bench"
+  fi
   echo "== the real program in a real window, fixedScaleDisplay ${fixed}"
   timeout 600 bash tests/window/run.sh "$dir"
   if [ "$fixed" = ON ]; then timeout 300 bash tests/window/install.sh "$dir"; fi

@@ -334,8 +334,7 @@ void ClearScreen(Canvas& canvas) {
   std::fill(canvas.picture.pixels.begin(), canvas.picture.pixels.end(), PackArgb(255, 0, 0, 0));
 }
 
-void DrawImage(Canvas& canvas, const Image& image, int frame, float x, float y) {
-  if (canvas.drawingOff) return;
+void DrawImageAtOwnSize(Canvas& canvas, const Image& image, int frame, float x, float y) {
   if (CoversDisplay(canvas, image, x, y)) {
     DrawPrepared(canvas, *PreparedFor(canvas, image));
     return;

@@ -55,7 +55,12 @@ void SetLineWidth(Canvas& canvas, float width);
 
 void ClearScreen(Canvas& canvas);
 // Frame `frame` of the image with its top-left corner at (x, y), at its own size.
-void DrawImage(Canvas& canvas, const Image& image, int frame, float x, float y);
+void DrawImageAtOwnSize(Canvas& canvas, const Image& image, int frame, float x, float y);
+// The same, inline: the play frame makes a call for every bunker block, and
+// with drawing off each must cost nothing.
+inline void DrawImage(Canvas& canvas, const Image& image, int frame, float x, float y) {
+  if (!canvas.drawingOff) DrawImageAtOwnSize(canvas, image, frame, x, y);
+}
 // The same, stretched to width x height logical pixels.
 void DrawImageSized(Canvas& canvas, const Image& image, int frame, float x, float y, float width,
                     float height);

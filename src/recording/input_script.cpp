@@ -2,9 +2,9 @@
 
 #include <array>
 #include <charconv>
-#include <cstdlib>
 
 #include "platform/keys.h"
+#include "shell/text.h"
 
 namespace zo {
 
@@ -25,27 +25,8 @@ bool ParseWhole(std::string_view text, long long& out) {
   return result.ec == std::errc() && result.ptr == text.data() + text.size() && out >= 0;
 }
 
-#if defined(__EMSCRIPTEN__)
-// The browser build's C++ library has no std::from_chars for float. strtof
-// reads the same plain decimal form, correctly rounded, in the C locale the
-// program never leaves; the forms from_chars would refuse are refused first.
-bool ParseFloat(std::string_view text, float& out) {
-  if (text.empty() || text.front() == '+' || text.find_first_of(" \t\n\v\f\rxX") != std::string_view::npos) return false;
-  const std::string copy(text);
-  char* end = nullptr;
-  out = std::strtof(copy.c_str(), &end);
-  return end == copy.c_str() + copy.size();
-}
-#else
-bool ParseFloat(std::string_view text, float& out) {
-  // std::from_chars for float parses the C locale's form; no locale surprises.
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), out);
-  return result.ec == std::errc() && result.ptr == text.data() + text.size();
-}
-#endif
-
 bool ParseAxis(std::string_view text, float& out) {
-  return ParseFloat(text, out) && out >= -1.0f && out <= 1.0f;
+  return ParseReal(text, out) && out >= -1.0f && out <= 1.0f;
 }
 
 // "P" or, in a recording, "P:N" with N at least 1.

@@ -1,33 +1,22 @@
 #include "recording/recorder.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 
 #include "recording/input_script.h"
 #include "recording/recording.h"
+#include "shell/text.h"
 
 namespace zo {
 
 namespace {
 
-#if defined(__EMSCRIPTEN__)
-// The browser build's C++ library has no std::to_chars for float (and the
-// page records nothing); nine significant digits read back as the same float.
+// The shortest text that reads back as the same axis value.
 std::string AxisText(float value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
-  return buffer;
+  char text[kRealChars];
+  return std::string(text, WriteShortestReal(text, value));
 }
-#else
-// The shortest text that reads back as the same float, in the C locale's form.
-std::string AxisText(float value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-#endif
 
 }  // namespace
 

@@ -26,6 +26,7 @@ int RunSession(Platform& machine, const SessionOptions& options) {
   program->shotFolder = options.shotFolder;
   program->canvas.drawingOff = !options.drawing;
   long long presents = 0;
+  std::string line;  // every present's trace line, in one buffer
   bool stopped = false;  // by the frame limit or the replay's end, not by the program
   GameResult game;       // the game under way (start 0: none)
   std::int32_t bestBefore = 0;
@@ -66,7 +67,8 @@ int RunSession(Platform& machine, const SessionOptions& options) {
     }
     if (options.gameEnded || options.keepGames) followGames(p);
     if (options.trace) {
-      options.trace(TraceLine(p, presents, platform.Ticks(), p.sound.TakeStarts(), p.sound.TakeStops()));
+      WriteTraceLine(line, p, presents, platform.Ticks(), p.sound.TakeStarts(), p.sound.TakeStops());
+      options.trace(line);
     } else {
       p.sound.TakeStarts();
       p.sound.TakeStops();

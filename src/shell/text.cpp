@@ -1,10 +1,56 @@
 #include "shell/text.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 namespace zo {
+
+// One place for the float conversions the browser build's C++ library
+// lacks: it has neither std::to_chars nor std::from_chars for float.
+#if defined(__EMSCRIPTEN__)
+namespace {
+
+// printf in the C locale, which the program never leaves.
+char* WriteNineDigits(char* first, double value) {
+  return first + std::snprintf(first, kRealChars, "%.9g", value);
+}
+
+}  // namespace
+
+char* WriteShortestReal(char* first, float value) { return WriteReal(first, value); }
+
+bool ParseReal(std::string_view text, float& out) {
+  // strtof reads the same plain decimal form, correctly rounded; the forms
+  // from_chars would refuse are refused first.
+  if (text.empty() || text.front() == '+' || text.find_first_of(" \t\n\v\f\rxX") != std::string_view::npos) {
+    return false;
+  }
+  const std::string copy(text);
+  char* end = nullptr;
+  out = std::strtof(copy.c_str(), &end);
+  return end == copy.c_str() + copy.size();
+}
+#else
+namespace {
+
+// std::to_chars with precision 9 in the general form is printf's "%.9g" in
+// the C locale, digit for digit, at a fraction of the cost.
+char* WriteNineDigits(char* first, double value) {
+  return std::to_chars(first, first + kRealChars, value, std::chars_format::general, 9).ptr;
+}
+
+}  // namespace
+
+char* WriteShortestReal(char* first, float value) { return std::to_chars(first, first + kRealChars, value).ptr; }
+
+bool ParseReal(std::string_view text, float& out) {
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), out);
+  return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+#endif
 
 std::string IntegerText(std::int32_t value) { return std::to_string(value); }
 
@@ -12,6 +58,27 @@ std::string RealText(float value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%#.9g", static_cast<double>(value));
   return buffer;
+}
+
+char* WriteReal(char* first, float value) {
+  // Most reals the program keeps are whole (positions, counts) or a whole
+  // number of sixteenths (half-pixel rows). Below 65536 their exact decimal
+  // form has at most nine significant digits, so "%.9g" writes exactly
+  // that: written here without the general conversion, which costs ten
+  // times as much. -0 and the rest are left to it.
+  const float magnitude = std::fabs(value);
+  const float sixteenths = magnitude * 16.0f;  // exact in this range
+  if (magnitude < 65536.0f && sixteenths == std::trunc(sixteenths) && !(value == 0.0f && std::signbit(value))) {
+    if (value < 0.0f) *first++ = '-';
+    static constexpr std::string_view kFractions[16] = {"",     ".0625", ".125", ".1875", ".25", ".3125",
+                                                        ".375", ".4375", ".5",   ".5625", ".625", ".6875",
+                                                        ".75",  ".8125", ".875", ".9375"};
+    const auto whole = static_cast<std::uint32_t>(sixteenths);
+    char* end = std::to_chars(first, first + kRealChars, whole / 16).ptr;
+    const std::string_view fraction = kFractions[whole % 16];
+    return std::copy(fraction.begin(), fraction.end(), end);
+  }
+  return WriteNineDigits(first, static_cast<double>(value));
 }
 
 namespace {

@@ -11,6 +11,19 @@ namespace zo {
 std::string IntegerText(std::int32_t value);
 // "%#.9g" of the value widened to double: 1.0 gives "1.00000000".
 std::string RealText(float value);
+// Room enough for any number the two writers below write.
+inline constexpr std::size_t kRealChars = 32;
+// Writes at first "%.9g" of the value widened to double, as the C locale
+// writes it (1.0f gives "1", 0.8f "0.800000012", 1e-05f "9.99999975e-06");
+// nine significant digits read back as the same float. Returns the end.
+char* WriteReal(char* first, float value);
+// Writes at first the shortest text that reads back as the same float, in
+// the C locale's form (0.8f gives "0.8", 1e-05f "1e-05"); the browser build
+// writes WriteReal's form instead, which reads back the same. Returns the end.
+char* WriteShortestReal(char* first, float value);
+// The whole text as a plain decimal float ("-0.25", "1e-05"; no "+", no
+// white space, no hexadecimal), correctly rounded; false otherwise.
+bool ParseReal(std::string_view text, float& out);
 // Leading white space, optional sign, then "%" binary, "$" hexadecimal or
 // decimal digits, up to the first other character. Built with 32-bit
 // wrapping; no digits give 0.

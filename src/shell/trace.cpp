@@ -1,62 +1,124 @@
 #include "shell/trace.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "shell/program.h"
+#include "shell/text.h"
 
 namespace zo {
 
 namespace {
 
+// A JSON object written field by field into the caller's text. The text is
+// kept longer than what is written and cut to length at the end, so every
+// number is written in place.
 class JsonLine {
  public:
-  JsonLine() { text_ = "{"; }
-
-  void Int(const char* name, long long value) { Field(name, std::to_string(value)); }
-  void Bool(const char* name, bool value) { Field(name, value ? "true" : "false"); }
-  void Real(const char* name, float value) { Field(name, RealValue(value)); }
-  void Text(const char* name, const char* value) { Field(name, std::string("\"") + value + "\""); }
-  void Raw(const char* name, const std::string& json) { Field(name, json); }
-
-  static std::string RealValue(float value) {
-    // Non-finite values in the forms common JSON readers accept.
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
-    return buffer;
+  explicit JsonLine(std::string& text) : text_(text) {
+    text_.resize(std::max<std::size_t>(text_.capacity(), 4096));
+    Put('{');
   }
 
-  std::string Finish() { return text_ + "}"; }
+  void Int(std::string_view name, long long value) {
+    Name(name);
+    PutInt(value);
+  }
+  void Bool(std::string_view name, bool value) {
+    Name(name);
+    Put(value ? "true" : "false");
+  }
+  void Real(std::string_view name, float value) {
+    Name(name);
+    PutReal(value);
+  }
+  void Text(std::string_view name, std::string_view value) {
+    Name(name);
+    Put('"');
+    Put(value);
+    Put('"');
+  }
+  // A field whose value follows with the writers below.
+  void Field(std::string_view name) { Name(name); }
+
+  void Put(char c) { *Room(1) = c, ++used_; }
+  void Put(std::string_view piece) {
+    std::copy(piece.begin(), piece.end(), Room(piece.size()));
+    used_ += piece.size();
+  }
+  void PutInt(long long value) { Advance(std::to_chars(Room(kRealChars), text_.data() + text_.size(), value).ptr); }
+  void PutReal(float value) {
+    // Non-finite values in the forms common JSON readers accept.
+    if (std::isnan(value)) {
+      Put("NaN");
+    } else if (std::isinf(value)) {
+      Put(value > 0 ? "Infinity" : "-Infinity");
+    } else {
+      Advance(WriteReal(Room(kRealChars), value));
+    }
+  }
+
+  void Finish() {
+    Put('}');
+    text_.resize(used_);
+  }
 
  private:
-  void Field(const char* name, const std::string& value) {
-    if (text_.size() > 1) text_ += ',';
-    text_ += '"';
-    text_ += name;
-    text_ += "\":";
-    text_ += value;
+  void Name(std::string_view name) {
+    if (used_ > 1) Put(',');
+    Put('"');
+    Put(name);
+    Put("\":");
   }
-  std::string text_;
+  // Where the next `size` characters go.
+  char* Room(std::size_t size) {
+    if (text_.size() - used_ < size) text_.resize(2 * (used_ + size));
+    return text_.data() + used_;
+  }
+  void Advance(const char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
+
+  std::string& text_;
+  std::size_t used_ = 0;
 };
 
-std::string SoundsJson(const std::vector<SoundStart>& sounds) {
-  std::string json = "[";
-  for (const SoundStart& s : sounds) {
-    if (json.size() > 1) json += ',';
-    json += "[\"" + s.name + "\"," + std::to_string(s.channel) + "]";
+void AddSounds(JsonLine& line, const std::vector<SoundStart>& sounds) {
+  line.Put('[');
+  for (std::size_t i = 0; i < sounds.size(); ++i) {
+    if (i > 0) line.Put(',');
+    line.Put("[\"");
+    line.Put(sounds[i].name);
+    line.Put("\",");
+    line.PutInt(sounds[i].channel);
+    line.Put(']');
   }
-  return json + "]";
+  line.Put(']');
 }
 
-std::string StopsJson(const std::vector<int>& stops) {
-  std::string json = "[";
-  for (int c : stops) {
-    if (json.size() > 1) json += ',';
-    json += std::to_string(c);
+void AddStops(JsonLine& line, const std::vector<int>& stops) {
+  line.Put('[');
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    if (i > 0) line.Put(',');
+    line.PutInt(stops[i]);
   }
-  return json + "]";
+  line.Put(']');
+}
+
+// "[[a,b,...],...]" of the live entries of a list; `values` writes one
+// entry's values, separated by commas.
+template <typename List, typename Values>
+void AddRows(JsonLine& line, const List& list, Values values) {
+  line.Put('[');
+  bool first = true;
+  list.ForEach([&](const auto& item) {
+    if (!first) line.Put(',');
+    first = false;
+    line.Put('[');
+    values(item);
+    line.Put(']');
+  });
+  line.Put(']');
 }
 
 void AddGameState(JsonLine& line, const Program& program) {
@@ -95,45 +157,32 @@ void AddGameState(JsonLine& line, const Program& program) {
   line.Bool("edgeReached", g.edgeReached);
   line.Int("fireChanceRange", g.fireChanceRange);
 
-  std::string invaders = "[";
-  program.invaders.ForEach([&](const Invader& i) {
-    if (invaders.size() > 1) invaders += ',';
-    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "[" + text.
-    invaders += '[';
-    invaders += JsonLine::RealValue(i.intInvaderX);
-    invaders += ',';
-    invaders += JsonLine::RealValue(i.intInvaderY);
-    invaders += ',';
-    invaders += std::to_string(i.frame);
-    invaders += ',';
-    invaders += std::to_string(i.invtype);
-    invaders += ',';
-    invaders += std::to_string(i.dframe);
-    invaders += ',';
-    invaders += JsonLine::RealValue(i.dalpha);
-    invaders += ']';
+  line.Field("invaders");
+  AddRows(line, program.invaders, [&line](const Invader& i) {
+    line.PutReal(i.intInvaderX);
+    line.Put(',');
+    line.PutReal(i.intInvaderY);
+    line.Put(',');
+    line.PutInt(i.frame);
+    line.Put(',');
+    line.PutInt(i.invtype);
+    line.Put(',');
+    line.PutInt(i.dframe);
+    line.Put(',');
+    line.PutReal(i.dalpha);
   });
-  line.Raw("invaders", invaders + "]");
-  std::string shields = "[";
-  program.shields.ForEach([&](const Shield& s) {
-    if (shields.size() > 1) shields += ',';
-    shields += '[';
-    shields += JsonLine::RealValue(s.ShieldX);
-    shields += ',';
-    shields += JsonLine::RealValue(s.ShieldY);
-    shields += ']';
+  line.Field("shields");
+  AddRows(line, program.shields, [&line](const Shield& s) {
+    line.PutReal(s.ShieldX);
+    line.Put(',');
+    line.PutReal(s.ShieldY);
   });
-  line.Raw("shields", shields + "]");
-  std::string shots = "[";
-  program.invaderShots.ForEach([&](const InvaderShot& s) {
-    if (shots.size() > 1) shots += ',';
-    shots += '[';
-    shots += JsonLine::RealValue(s.ShotX);
-    shots += ',';
-    shots += JsonLine::RealValue(s.ShotY);
-    shots += ']';
+  line.Field("invaderShots");
+  AddRows(line, program.invaderShots, [&line](const InvaderShot& s) {
+    line.PutReal(s.ShotX);
+    line.Put(',');
+    line.PutReal(s.ShotY);
   });
-  line.Raw("invaderShots", shots + "]");
 }
 
 }  // namespace
@@ -148,15 +197,17 @@ const char* ScreenName(ScreenId id) {
   return "title";
 }
 
-std::string TraceLine(const Program& program, long long present, std::uint64_t ms,
-                      const std::vector<SoundStart>& sounds, const std::vector<int>& stops) {
-  JsonLine line;
+void WriteTraceLine(std::string& text, const Program& program, long long present, std::uint64_t ms,
+                    const std::vector<SoundStart>& sounds, const std::vector<int>& stops) {
+  JsonLine line(text);
   line.Int("present", present);
   line.Int("ms", static_cast<long long>(ms));
   line.Text("screen", ScreenName(program.current));
   line.Int("rng", program.rng.state);
-  line.Raw("sounds", SoundsJson(sounds));
-  line.Raw("stops", StopsJson(stops));
+  line.Field("sounds");
+  AddSounds(line, sounds);
+  line.Field("stops");
+  AddStops(line, stops);
   line.Int("score", program.score);
   line.Int("hiScore", program.hiScore);
   line.Int("menuSelection", program.menuSelection);
@@ -194,7 +245,7 @@ std::string TraceLine(const Program& program, long long present, std::uint64_t m
       AddGameState(line, program);
       break;
   }
-  return line.Finish();
+  line.Finish();
 }
 
 std::string TraceExitLine(int status) { return "{\"exit\":" + std::to_string(status) + "}"; }
@@ -208,6 +259,8 @@ bool TraceFile::Open(const std::string& path) {
   }
   file_ = std::fopen(path.c_str(), "wb");
   owned_ = file_ != nullptr;
+  // A game's line is some 4 KB: written out 64 KB at a time, not line by line.
+  if (owned_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
   return owned_;
 }
 

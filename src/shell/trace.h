@@ -15,9 +15,10 @@ enum class ScreenId;
 // The trace's name of a screen: "title", "options", "game" or "gameover".
 const char* ScreenName(ScreenId id);
 
-// One line (without the line end) for the present just made.
-std::string TraceLine(const Program& program, long long present, std::uint64_t ms,
-                      const std::vector<SoundStart>& sounds, const std::vector<int>& stops);
+// Replaces text with the line (without the line end) for the present just
+// made; one buffer serves every present.
+void WriteTraceLine(std::string& text, const Program& program, long long present, std::uint64_t ms,
+                    const std::vector<SoundStart>& sounds, const std::vector<int>& stops);
 // The last line of a program that ended by itself with `status`.
 std::string TraceExitLine(int status);
 

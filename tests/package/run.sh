@@ -31,7 +31,7 @@ trap finish EXIT
 
 echo "== the Debian package"
 step "a Release build packed by cpack"
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZO_BUILD_TESTS=OFF -DZO_WERROR=ON >/dev/null
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZO_BUILD_TESTS=OFF -DZO_BUILD_SERVER=OFF -DZO_WERROR=ON >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" >"$WORK/build.log" || { cat "$WORK/build.log"; fail "the Release build failed"; }
 rm -f "$BUILD"/zenthopulas_*.deb
 (cd "$BUILD" && cpack -G DEB >"$WORK/cpack.log") || { cat "$WORK/cpack.log"; fail "cpack failed"; }
@@ -66,6 +66,7 @@ home=$(getent passwd "$PLAYER" | cut -d: -f6)
 data="$home/.local/share/zenthopulas"
 read -ra command <<<"$(sed -n 's/^Exec=//p' /usr/share/applications/zenthopulas.desktop)"
 start_x
+start_queries
 # The entry's command, with a trace and a recording to tell when the game
 # reads its keys (lib.sh).
 GAME_TRACE="$home/trace.jsonl"

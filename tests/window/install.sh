@@ -65,6 +65,7 @@ start_installed() {
 }
 
 start_x
+start_queries
 
 step "first run: the files of a first run in the per-user data folder"
 sim_pictures sim-first 2 2 ""
@@ -78,10 +79,10 @@ step "options: SCREEN windowed, BUNKERS 0; the settings are saved there"
 keys Down space Down space
 wait_window "32 32 320 240"
 keys Down Down Down Down space Escape
-wait_for 5 grep -q '^0' "$DATA/zo.cfg" || fail "zo.cfg was not saved"
+wait_for 30 grep -q '^0' "$DATA/zo.cfg" || fail "zo.cfg was not saved"
 printf '0\r\n1.00000000\r\n1\r\n1\r\n1\r\n0\r\n' | cmp -s - "$DATA/zo.cfg" || fail "zo.cfg: $(od -c "$DATA/zo.cfg")"
 keys Escape
-expect_exit_0 5
+expect_exit_0 30
 
 step "second run: the saved window and no bunkers; a game beats a best score of 0"
 printf '0\r\n' >"$DATA/zo.dat"
@@ -92,19 +93,19 @@ wait_window "32 32 320 240"
 wait_title "$WORK/sim-second/frame-2.png" 32 32 1
 keys space
 # Under the formation's second column, then shots until one hits.
-hold_until Right baseX '>=' 120
+hold_until Right 'baseX>=120'
 for _ in $(seq 20); do
   keys space
-  wait_trace 20 playerShotActive == false
-  ! trace_has score '>' 0 || break
+  wait_trace 30 playerShotActive==false
+  ! shows_now 'score>0' || break
 done
-trace_has score '>' 0 || fail "twenty shots hit nothing"
+shows_now 'score>0' || fail "twenty shots hit nothing"
 keys Escape
-wait_for 20 grep -qv '^0' "$DATA/zo.dat" || fail "the best score was not saved: $(od -c "$DATA/zo.dat")"
+wait_for 30 grep -qv '^0' "$DATA/zo.dat" || fail "the best score was not saved: $(od -c "$DATA/zo.dat")"
 grep -qE '^[1-9][0-9]*'$'\r''$' "$DATA/zo.dat" || fail "zo.dat: $(od -c "$DATA/zo.dat")"
-wait_trace 30 screen == title
+wait_trace 30 screen==title
 keys Escape
-expect_exit_0 5
+expect_exit_0 30
 
 step "third run: the title shows the kept best score"
 mkdir -p "$WORK/sim-third" && cp "$DATA/zo.cfg" "$DATA/zo.dat" "$WORK/sim-third/"
@@ -116,7 +117,7 @@ screenshot "$DATA" "$WORK/third-title.png"
 "$WINTOOL" compare --exclude 80 60 160 160 "$WORK/sim-third/frame-2.png" 0 0 "$WORK/third-title.png" 0 0 320 240 1 ||
   fail "the title does not show the kept best score"
 keys Down Down space
-expect_exit_0 5
+expect_exit_0 30
 [ "$(ls "$PREFIX/bin" | tr "\n" " ")" = "zenthopulas zenthopulas-sim " ] || fail "files were written beside the programs: $(ls "$PREFIX/bin")"
 
 step "the older doubled folder: its files, alone, stay in use where they are"
@@ -126,7 +127,7 @@ start_installed 4
 wait_window "32 32 320 240"
 wait_title "$WORK/sim-third/frame-2.png" 32 32 1
 keys Down Down space
-expect_exit_0 5
+expect_exit_0 30
 [ ! -e "$DATA/zo.cfg" ] && [ ! -e "$DATA/zo.dat" ] || fail "new files were made beside the older folder: $(ls "$DATA")"
 cmp -s "$WORK/sim-third/zo.cfg" "$DATA/zenthopulas/zo.cfg" || fail "the older zo.cfg changed"
 echo "installed-game tests passed"

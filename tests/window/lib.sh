@@ -1,25 +1,33 @@
-# Shared pieces of the real-window tests, sourced by run.sh and install.sh:
-# a private X server with a window manager, the game started in a folder of
-# its own, keys typed as a player types them, and waits that always end.
+# Shared pieces of the real-window tests, sourced by run.sh, install.sh and
+# the package test: a private X server with a window manager, the game
+# started in a folder of its own, keys typed as a player types them, and
+# waits that always end.
 #
 # No check counts on the game getting its frames in time. The game runs with
 # --trace (its state at every present) and --record (every key it took in,
 # stamped with the present before it), and the tests wait on those: a key is
 # typed only once the one before was read in a frame of its own, a held key
-# is let go once the trace shows what it was held for. Every wait is a poll
-# with a generous limit (5 to 30 s) that only a broken game reaches.
+# is let go once the trace shows what it was held for. trace_query.py reads
+# both files with a JSON parser and answers each question; shell only starts
+# and stops processes and puts the steps in order. Every wait is a poll with
+# a generous limit (20 to 30 s) that only a broken game reaches.
 #
 # Needs BUILD (the build folder) and WORK (a scratch folder) to be set.
 
+WINDOW_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 SCREEN_SIZE=1280x1024
 WINTOOL="$BUILD/zo_wintool"
 SIM="$BUILD/zenthopulas-sim"
+# Debian's python3, before a version manager's shim earlier in PATH.
+PYTHON=/usr/bin/python3
+[ -x "$PYTHON" ] || PYTHON=python3
 GAME_PID=""
 GAME_TRACE=""  # the running game's --trace and --record files
 GAME_REC=""
 XVFB_PID=""
 WM_PID=""
 MARKS_PID=""  # session.sh's audio marks
+QUERY_PID=""  # trace_query.py answering questions (start_queries)
 
 fail() {
   echo "FAIL: $*" >&2
@@ -48,6 +56,7 @@ stop_pid() {
 }
 
 cleanup() {
+  stop_pid "$QUERY_PID"
   stop_pid "$MARKS_PID"
   stop_pid "$GAME_PID"
   stop_pid "$WM_PID"
@@ -62,11 +71,11 @@ start_x() {
   : >"$number"
   Xvfb -displayfd 3 -screen 0 "${SCREEN_SIZE}x24" -nolisten tcp -ac 3>"$number" 2>"$WORK/xvfb.log" &
   XVFB_PID=$!
-  wait_for 15 test -s "$number" || fail "Xvfb did not start"
+  wait_for 30 test -s "$number" || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$number")"
   openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
   WM_PID=$!
-  wait_for 15 wm_running || fail "the window manager did not start"
+  wait_for 30 wm_running || fail "the window manager did not start"
 }
 
 # Copies the game into a new empty folder and starts it there, its trace and
@@ -84,36 +93,46 @@ start_game() {
   GAME_PID=$!
 }
 
-# The trace's last whole line: every line ends with its only closing brace,
-# so a line still being written is left out.
-trace_last() { tail -n2 "$GAME_TRACE" 2>/dev/null | grep '}$' | tail -n1; }
-# FIELD's value in LINE (text values without their quotes).
-line_value() { grep -o "\"$2\":[^,}]*" <<<"$1" | sed -n 1p | cut -d: -f2 | tr -d '"'; }
-# Whether the trace's last whole line has FIELD OP VALUE for every triple
-# given (OP one of awk's == != < <= > >=; numbers compare as numbers).
-trace_has() {
-  local line value
-  line=$(trace_last)
-  while (($#)); do
-    value=$(line_value "$line" "$1")
-    [ -n "$value" ] && awk -v a="$value" -v b="$3" "BEGIN { exit !(a $2 b) }" || return 1
-    shift 3
-  done
+# Questions to trace_query.py, with its command-line words; game_query asks
+# about the running game's trace and recording. Conditions are FIELD OP VALUE
+# in one word (screen==game, baseX>=70); see trace_query.py. One
+# trace_query.py answers them all, started by start_queries: it reads each
+# file on from where it left it, and a question costs no process start (a
+# busy machine starts a process in tenths of a second).
+start_queries() {
+  coproc QUERY_SERVER { exec "$PYTHON" "$WINDOW_DIR/trace_query.py" --serve; }
+  QUERY_PID=$QUERY_SERVER_PID
+  # Descriptors of its own, which subshells keep (bash closes a coprocess's).
+  exec {QUERY_IN}>&"${QUERY_SERVER[1]}" {QUERY_OUT}<&"${QUERY_SERVER[0]}"
 }
+# Prints the answer's lines up to the status line, and returns that status.
+query() {
+  local IFS=$'\x1f' line
+  printf '%s\n' "$*" >&"$QUERY_IN"
+  while IFS= read -r -t 300 line <&"$QUERY_OUT"; do
+    [[ $line != $'\x1e'* ]] || return "${line:1}"
+    printf '%s\n' "$line"
+  done
+  echo "trace_query.py gave no answer to: $*" >&2
+  return 3
+}
+game_query() { query --trace "$GAME_TRACE" --rec "$GAME_REC" "$@"; }
+
+# The last present in the trace (0 before the first one).
+last_present() { game_query last-present; }
+# Whether the last present's line has every CONDITION.
+shows_now() { game_query --quiet last-has "$@"; }
+
+# Waits up to LIMIT seconds until a present from the last one on has every
+# CONDITION; SHOWN_AT is that present.
+SHOWN_AT=0
 wait_trace() {
   local limit=$1
   shift
-  wait_for "$limit" trace_has "$@" || fail "the game never showed $* (last: $(trace_last | head -c 200))"
+  SHOWN_AT=$(game_query --until "$limit" first-present --from last "$@") || fail "the game never showed $*"
 }
-# The last present in the trace (0 before the first one).
-trace_present() {
-  local p
-  p=$(line_value "$(trace_last)" present)
-  echo "${p:-0}"
-}
-# Whether the trace has reached present N, or the game has ended.
-trace_reached() { trace_last | grep -q '"exit"' || [ "$(trace_present)" -ge "$1" ]; }
-wait_present() { wait_for 30 trace_reached "$1" || fail "the game made no present $1 (last: $(trace_present))"; }
+# Waits until the trace has reached present N, or the game has ended.
+wait_present() { game_query --until 30 present-reached "$1" || fail "the game made no present $1"; }
 
 # Waits up to LIMIT seconds for the game to end; fails unless its status is 0.
 expect_exit_0() {
@@ -149,8 +168,8 @@ window_ready() {
 # vertical-blank probe and the key flush that follows them are over, so keys
 # typed from now on count.
 wait_window() {
-  wait_for 15 window_ready "$1" || fail "window area '$(window_area)' (focus $(xdotool getwindowfocus)), expected '$1'"
-  wait_present $(($(trace_present) + 1))
+  wait_for 30 window_ready "$1" || fail "window area '$(window_area)' (focus $(xdotool getwindowfocus)), expected '$1'"
+  wait_present $(($(last_present) + 1))
 }
 
 # Waits until the screen shows the runner's title picture REF, drawn at
@@ -160,32 +179,20 @@ wait_window() {
 # opening of the display, or after the game-over text).
 wait_title() {
   local ref=$1 x=$2 y=$3 scale=$4 k=${5:-1}
-  "$WINTOOL" compare --until 15 --exclude $((80 * k)) $((60 * k)) $((160 * k)) $((160 * k)) \
+  "$WINTOOL" compare --until 30 --exclude $((80 * k)) $((60 * k)) $((160 * k)) $((160 * k)) \
     "$ref" 0 0 :root "$x" "$y" $((320 * k)) $((240 * k)) "$scale" >/dev/null || fail "the title is not shown"
 }
 
-# The recording's name of an xdotool key.
-rec_key() {
-  local k=${1,,}
-  [ "$k" = return ] && k=enter
-  echo "$k"
-}
 # How many presses (EDGE down) or releases (up) of KEY the game has taken
 # in so far.
-key_count() { grep -c ":[0-9]* $2 $(rec_key "$1")\$" "$GAME_REC" 2>/dev/null || true; }
-key_count_above() { [ "$(key_count "$1" "$2")" -gt "$3" ]; }
+key_count() { game_query key-count "$1" "$2"; }
 
 # Waits until the game has taken in an EDGE (down or up) of KEY beyond the
-# first COUNT, then until it has been read: the recording stamps the intake
-# with the present P before it, and every frame reads the keys it uses, so
-# by present P + 2 the frame after that intake has read it (or the game has
-# ended). KEY_STAMP is P.
+# first COUNT, and a frame has read it. KEY_STAMP is the present before that
+# intake.
 KEY_STAMP=0
 key_taken() {
-  local key=$1 edge=$2 count=$3
-  wait_for 20 key_count_above "$key" "$edge" "$count" || fail "the game did not take in $key $edge"
-  KEY_STAMP=$(grep ":[0-9]* $edge $(rec_key "$key")\$" "$GAME_REC" | tail -n1 | cut -d: -f1)
-  wait_present $((KEY_STAMP + 2))
+  KEY_STAMP=$(game_query --until 30 key-read "$1" "$2" "$3") || fail "the game did not take in and read $1 $2"
 }
 
 # Keys as a player types them, each press read in a frame after the one
@@ -199,14 +206,14 @@ keys() {
   done
 }
 
-# Holds KEY down until the trace shows FIELD OP VALUE (triples as for
-# trace_has), then lets it go and waits until the release was read.
+# Holds KEY down until the trace shows every CONDITION, then lets it go and
+# waits until the release was read.
 hold_until() {
   local key=$1 before
   shift
   before=$(key_count "$key" up)
   xdotool keydown "$key"
-  wait_trace 20 "$@"
+  wait_trace 30 "$@"
   xdotool keyup "$key"
   key_taken "$key" up "$before"
 }
@@ -217,38 +224,14 @@ screenshot() {
   local dir=$1 out=$2
   rm -f "$dir/screenshot.png" "$dir/screenshot.jpg"
   keys F10
+  keep_screenshot "$dir" "$out"
+}
+# Checks the screenshots in DIR that F10 wrote and copies the PNG to OUT.
+keep_screenshot() {
+  local dir=$1 out=$2
   [ -s "$dir/screenshot.png" ] && [ -s "$dir/screenshot.jpg" ] || fail "F10 wrote no screenshots"
   cp "$dir/screenshot.png" "$out"
   [ "$(head -c 3 "$dir/screenshot.jpg" | od -An -tx1 | tr -d ' ')" = "ffd8ff" ] || fail "screenshot.jpg is no JPEG"
-}
-
-# Whether ALL (or ANY) of the whole trace lines from present FROM to TO
-# (0: the last) have FIELD OP VALUE for every triple given; false for ALL
-# while line TO is not written yet.
-trace_lines() {
-  local from=$1 to=$2 mode=$3
-  shift 3
-  awk -v from="$from" -v to="$to" -v mode="$mode" -v conds="$*" '
-    function value(line, name,   m) {
-      if (!match(line, "\"" name "\":[^,}]*")) return ""
-      m = substr(line, RSTART + length(name) + 3, RLENGTH - length(name) - 3)
-      gsub(/"/, "", m)
-      return m
-    }
-    function holds(a, op, b) {
-      if (a == "") return 0
-      if (a ~ /^-?[0-9.]+(e[-+]?[0-9]+)?$/ && b ~ /^-?[0-9.]+$/) { a += 0; b += 0 }
-      return op == "==" ? a == b : op == "!=" ? a != b : op == "<" ? a < b : op == "<=" ? a <= b : op == ">" ? a > b : a >= b
-    }
-    /}$/ && match($0, /"present":[0-9]+/) {
-      p = substr($0, RSTART + 10, RLENGTH - 10) + 0
-      if (p < from || (to > 0 && p > to)) next
-      last = p; ok = 1
-      n = split(conds, c, " ")
-      for (i = 1; i + 2 <= n; i += 3) if (!holds(value($0, c[i]), c[i + 1], c[i + 2])) ok = 0
-      if (ok) any = 1; else all_broken = 1
-    }
-    END { exit mode == "any" ? !any : (all_broken || (to > 0 && last < to) || !last) }' "$GAME_TRACE"
 }
 
 # Holds KEY until the trace shows the base DISTANCE pixels further (Right) or
@@ -260,12 +243,13 @@ trace_lines() {
 move_and_screenshot() {
   local key=$1 distance=$2 dir=$3 out=$4 x target op
   for _ in 1 2 3 4 5; do
-    wait_trace 30 deathTimer == 0
-    x=$(line_value "$(trace_last)" baseX | cut -d. -f1)
+    wait_trace 30 deathTimer==0
+    x=$(game_query field baseX --at "$SHOWN_AT")
+    x=${x%.*}
     if [ "$key" = Right ]; then target=$((x + distance)) op='>='; else target=$((x - distance)) op='<='; fi
-    hold_until "$key" baseX "$op" "$target" deathTimer == 0
+    hold_until "$key" "baseX$op$target" deathTimer==0
     screenshot "$dir" "$out"
-    if trace_lines "$KEY_STAMP" $((KEY_STAMP + 2)) all deathTimer == 0 baseX "$op" "$target"; then
+    if game_query --quiet every-present "$KEY_STAMP" $((KEY_STAMP + 2)) deathTimer==0 "baseX$op$target"; then
       echo "$x"
       return 0
     fi
@@ -278,34 +262,37 @@ move_and_screenshot() {
 # frame from the present before F10's intake to two presents later; the
 # shot must be in flight and clear of the base, the base standing still
 # and the score unchanged in all of them. The shot flies for about a
-# second; when F10 reaches the game later than that (a busy machine), the
-# shot is fired again, up to five times. SHOT_PRESENT is the last of those
-# presents.
+# second; F10 is typed as soon as the trace shows the shot clear, with all
+# else asked before. When F10 reaches the game later than that (a busy
+# machine), the shot is fired again, up to five times. SHOT_PRESENT is the
+# last of those presents.
 SHOT_PRESENT=0
 fire_and_screenshot() {
-  local dir=$1 out=$2 from before
+  local dir=$1 out=$2 before before_f10 x score
   for _ in 1 2 3 4 5; do
-    wait_trace 20 playerShotActive == false deathTimer == 0
-    from=$(trace_present)
+    wait_trace 30 playerShotActive==false deathTimer==0
     before=$(key_count space down)
+    before_f10=$(key_count F10 down)
+    rm -f "$dir/screenshot.png" "$dir/screenshot.jpg"
     xdotool key space
-    wait_for 20 trace_lines "$from" 0 any playerShotActive == true playerShotY '<=' 204 ||
+    game_query --until 30 first-present --from "$SHOWN_AT" playerShotActive==true 'playerShotY<=204' >/dev/null ||
       fail "the shot never climbed clear of the base"
-    screenshot "$dir" "$out"
+    xdotool key F10
+    key_taken F10 down "$before_f10"
+    keep_screenshot "$dir" "$out"
     SHOT_PRESENT=$((KEY_STAMP + 2))
-    local x score
-    x=$(line_value "$(sed -n "${KEY_STAMP}p" "$GAME_TRACE")" baseX)
-    score=$(line_value "$(sed -n "${KEY_STAMP}p" "$GAME_TRACE")" score)
-    trace_lines "$KEY_STAMP" "$SHOT_PRESENT" all playerShotActive == true playerShotY '<=' 204 playerShotY '>=' 0 \
-      deathTimer == 0 baseX == "$x" score == "$score" && return 0
-    key_count_above space down "$before" || fail "the game did not take in space"
+    x=$(game_query field baseX --at "$KEY_STAMP")
+    score=$(game_query field score --at "$KEY_STAMP")
+    game_query --quiet every-present "$KEY_STAMP" "$SHOT_PRESENT" playerShotActive==true 'playerShotY<=204' \
+      'playerShotY>=0' deathTimer==0 "baseX==$x" "score==$score" && return 0
+    (($(key_count space down) > before)) || fail "the game did not take in space"
   done
   fail "F10 was never read while a shot was in flight"
 }
 
 expect_first_run_files() {
   local dir=$1 scale=$2
-  wait_for 10 test -s "$dir/zo.dat" || fail "zo.cfg and zo.dat were not created"
+  wait_for 30 test -s "$dir/zo.dat" || fail "zo.cfg and zo.dat were not created"
   printf '16\r\n%s\r\n1\r\n1\r\n1\r\n4\r\n' "$scale" | cmp -s - "$dir/zo.cfg" || fail "zo.cfg: $(od -c "$dir/zo.cfg")"
   printf '1000\r\n' | cmp -s - "$dir/zo.dat" || fail "zo.dat: $(od -c "$dir/zo.dat")"
 }
@@ -327,12 +314,10 @@ sim_pictures() {
 # that present whatever the game's course (a shot that hit or missed).
 # Copied to OUT.
 replay_picture() {
-  local out=$1 p=${2:-$(trace_present)} dir="$WORK/replay-picture"
+  local out=$1 p=${2:-$(last_present)} dir="$WORK/replay-picture"
   mkdir -p "$dir"
   rm -f "$dir"/frame-*.png
-  # The recording so far, cut after present p: the header and the intakes
-  # of the frames up to it.
-  { awk -F: -v p="$p" '!/^[0-9]/ || $1 + 0 < p' "$GAME_REC"; echo "$p end"; } >"$dir/rec.txt"
+  game_query recording-until "$p" >"$dir/rec.txt"
   timeout 120 "$SIM" --replay "$dir/rec.txt" --png-at "$p" --png-dir "$dir" >/dev/null 2>"$dir/stderr.txt" ||
     fail "the runner could not replay the recording so far: $(cat "$dir/stderr.txt")"
   cp "$dir/frame-$p.png" "$out"

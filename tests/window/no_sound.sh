@@ -20,14 +20,14 @@ no_sound_test() {
   from=$(move_and_screenshot Right 10 "$dir" "$WORK/no-sound-moved.png")
   (($(base_left "$WORK/no-sound-moved.png") >= from + 1 + 10)) || fail "the base did not move"
   keys Escape
-  wait_trace 20 screen == gameover
-  "$WINTOOL" compare --until 20 --bright 235 "$WORK/sim-over/frame-$((SIM_OVER - 5)).png" 110 115 :root 440 $((32 + 460)) 100 16 4 ||
+  wait_trace 30 screen==gameover
+  "$WINTOOL" compare --until 30 --bright 235 "$WORK/sim-over/frame-$((SIM_OVER - 5)).png" 110 115 :root 440 $((32 + 460)) 100 16 4 ||
     fail "GAME OVER is not shown"
-  wait_trace 30 screen == title
+  wait_trace 30 screen==title
   replay_picture "$WORK/no-sound-title.png"  # the score depends on whether the shot hit
   wait_title "$WORK/no-sound-title.png" 0 32 4
   keys Escape
-  expect_exit_0 5
+  expect_exit_0 30
   [ "$(wc -l <"$dir/stderr.txt")" = 1 ] && grep -q '^zenthopulas: no sound device could be opened (.*); playing without sound$' "$dir/stderr.txt" ||
     fail "the game did not say in one line that it plays without sound: $(cat "$dir/stderr.txt")"
 }

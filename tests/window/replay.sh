@@ -17,28 +17,24 @@ start_game_with() {
 }
 
 
-# A trace without its ms fields (the only field the real clock sets).
-without_ms() { sed -E 's/"ms":[0-9]+,//' "$1"; }
-
 # The runner's replay of DIR/rec.txt has DIR/real.jsonl's trace but for ms.
 expect_same_replay() {
   local dir=$1
   timeout 120 "$SIM" --replay "$dir/rec.txt" --trace "$dir/sim.jsonl" >/dev/null 2>"$dir/sim-stderr.txt" ||
     fail "the runner's replay failed: $(cat "$dir/sim-stderr.txt")"
-  [ "$(wc -l <"$dir/real.jsonl")" -gt 100 ] || fail "the real trace is short: $(wc -l <"$dir/real.jsonl") lines"
-  cmp -s <(without_ms "$dir/real.jsonl") <(without_ms "$dir/sim.jsonl") || {
-    diff <(without_ms "$dir/real.jsonl") <(without_ms "$dir/sim.jsonl") | head -c 1500 >&2
-    fail "the runner's replay differs from the real game ($dir)"
-  }
+  local presents
+  presents=$(query --trace "$dir/real.jsonl" last-present)
+  ((presents > 100)) || fail "the real trace is short: $presents presents"
+  query same-but-ms "$dir/real.jsonl" "$dir/sim.jsonl" || fail "the runner's replay differs from the real game ($dir)"
 }
 
 # Starts a new game when the last one has ended: on a busy machine the base
 # may have lost its lives before the script is through.
 ensure_game() {
-  trace_has screen == game && return 0
-  wait_trace 30 screen == title
+  shows_now screen==game && return 0
+  wait_trace 30 screen==title
   keys space
-  wait_trace 20 screen == game
+  wait_trace 30 screen==game
 }
 
 replay_test() {
@@ -51,7 +47,7 @@ replay_test() {
   keys Down space  # the options screen
   keys Down Down space Down space Down space Down space space Escape
   keys Up space  # a game
-  hold_until Right baseX '>=' 70  # out from behind the first bunker
+  hold_until Right 'baseX>=70'  # out from behind the first bunker
   local before_left before_space before_right
   before_left=$(key_count Left up)
   xdotool keydown Left keyup Left  # a press shorter than one frame
@@ -59,7 +55,7 @@ replay_test() {
   before_left=$(key_count Left up)
   before_space=$(key_count space up)
   xdotool keydown Left keydown space  # two keys changing within one frame
-  wait_present $(($(trace_present) + 15))
+  wait_present $(($(last_present) + 15))
   xdotool keyup Left keyup space
   key_taken Left up "$before_left"
   key_taken space up "$before_space"
@@ -77,23 +73,23 @@ replay_test() {
   for _ in $(seq 30); do
     ensure_game
     keys space
-    wait_trace 20 playerShotActive == false
-    ! trace_has score '>' 10 || break
-    ! trace_has hiScore '>' 10 || break  # scored in a game that has ended
+    wait_trace 30 playerShotActive==false
+    ! shows_now 'score>10' || break
+    ! shows_now 'hiScore>10' || break  # scored in a game that has ended
   done
-  trace_has score '>' 10 || trace_has hiScore '>' 10 || fail "thirty shots did not score more than 10"
+  shows_now 'score>10' || shows_now 'hiScore>10' || fail "thirty shots did not score more than 10"
   ensure_game
   keys Escape  # ends the game: GAME OVER is typed, then the title
-  wait_trace 30 screen == title
+  wait_trace 30 screen==title
   keys Down Down space  # QUIT
-  expect_exit_0 10
-  tail -n1 "$dir/real.jsonl" | grep -q '{"exit":0}' || fail "the real trace has no exit line"
+  expect_exit_0 30
+  [ "$(game_query exit-status)" = 0 ] || fail "the real trace has no exit line with status 0"
   for screen in options game gameover; do
-    grep -q "\"screen\":\"$screen\"" "$dir/real.jsonl" || fail "the run never showed $screen"
+    game_query first-present "screen==$screen" >/dev/null || fail "the run never showed $screen"
   done
   [ -s "$dir/screenshot.png" ] || fail "F10 wrote no screenshot"
   [ "$(tr -d '\r\n' <"$dir/zo.dat")" -gt 10 ] || fail "no new best score: zo.dat $(od -c "$dir/zo.dat")"
-  grep -q ':1 down escape' "$dir/rec.txt" || fail "the recording holds no Escape"
+  game_query recording-has down escape || fail "the recording holds no Escape"
 
   step "the runner replays the recording to the same trace"
   expect_same_replay "$dir"
@@ -102,12 +98,16 @@ replay_test() {
   start_game_with "$again" --record rec.txt --trace real.jsonl
   wait_window "0 0 1280 1024"
   keys space
-  hold_until Left baseX '<=' 30
+  hold_until Left 'baseX<=30'
   keys space
-  wait_present $(($(trace_present) + 30))
+  # Thirty presents more, and at least 120 in all: a trace long enough to
+  # compare however quickly the keys above were read.
+  local until
+  until=$(($(last_present) + 30))
+  wait_present $((until > 120 ? until : 120))
   "$WINTOOL" close "$(game_window)" || fail "the close request could not be sent"
-  expect_exit_0 5
-  grep -q ' close$' "$again/rec.txt" || fail "the recording holds no close request"
+  expect_exit_0 30
+  game_query recording-has close || fail "the recording holds no close request"
   expect_same_replay "$again"
 
   step "--replay in the real window ends by itself and leaves zo.cfg and zo.dat alone"
@@ -118,12 +118,13 @@ replay_test() {
   cp "$watch/zo.cfg" "$watch/zo.cfg.before"
   cp "$watch/zo.dat" "$watch/zo.dat.before"
   local presents
-  presents=$(wc -l <"$dir/real.jsonl")
+  presents=$(query --trace "$dir/real.jsonl" last-present)
   start_game_with "$watch" --replay rec.txt --trace real.jsonl
-  # The recording's own length at 60 presents a second, and half a minute more.
-  expect_exit_0 $((presents / 60 + 30))
+  # The recording's own length at a quarter of 60 presents a second, and a
+  # minute more.
+  expect_exit_0 $((presents / 15 + 60))
   cmp -s "$watch/zo.cfg" "$watch/zo.cfg.before" || fail "the replay changed zo.cfg"
   cmp -s "$watch/zo.dat" "$watch/zo.dat.before" || fail "the replay changed zo.dat"
   [ -s "$watch/screenshot.png" ] || fail "F10 during the replay wrote no screenshot to the data folder"
-  cmp -s <(without_ms "$dir/real.jsonl") <(without_ms "$watch/real.jsonl") || fail "the real replay's trace differs"
+  query same-but-ms "$dir/real.jsonl" "$watch/real.jsonl" || fail "the real replay's trace differs"
 }

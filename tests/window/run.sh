@@ -18,12 +18,13 @@ source "$here/scaled_modes.sh"
 source "$here/replay.sh"
 trap cleanup EXIT
 
-for tool in Xvfb openbox xdotool xprop; do
+for tool in Xvfb openbox xdotool xprop "$PYTHON"; do
   command -v "$tool" >/dev/null || fail "$tool is missing (tools/install-deps.sh installs it)"
 done
 [ -x "$WINTOOL" ] || fail "$WINTOOL was not built (libx11-dev missing?)"
 
 start_x
+start_queries
 # ZO_WINDOW_ONLY=NAME runs one of the scenarios below alone.
 if grep -q '^ZO_FIXED_SCALE_DISPLAY:BOOL=OFF' "$BUILD/CMakeCache.txt"; then
   echo "== real window, scaled display ($BUILD)"

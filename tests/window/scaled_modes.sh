@@ -12,7 +12,7 @@ expect_options_window() {
   local ref=$1 w=$2 h=$3 s10=$4
   local a0=$((36 * s10 / 10)) a1=$(((60 * s10 + 9) / 10)) b0=$((212 * s10 / 10)) b1=$(((226 * s10 + 9) / 10))
   wait_window "32 32 $w $h"
-  "$WINTOOL" compare --until 5 --exclude 0 "$a0" "$w" $((a1 - a0)) --exclude 0 "$b0" "$w" $((b1 - b0)) \
+  "$WINTOOL" compare --until 30 --exclude 0 "$a0" "$w" $((a1 - a0)) --exclude 0 "$b0" "$w" $((b1 - b0)) \
     "$ref" 0 0 :root 32 32 "$w" "$h" 1 || fail "the ${w} x ${h} window does not show the whole options screen"
 }
 
@@ -21,7 +21,7 @@ scaled_modes_test() {
   sim_pictures sim-scaled 24 1,10,14,17,20,23 "2 tap down" "4 tap space" "6 tap down" "8 tap space" \
     "11 tap up" "12 tap space" "15 tap space" "18 tap space" "21 tap space"
   local sizes
-  sizes=$(for p in 10 14 17 20 23; do sed -n "${p}p" "$sim/trace.jsonl" | grep -o '"DWidth":[0-9]*' | cut -d: -f2; done | tr '\n' ' ')
+  sizes=$(for p in 10 14 17 20 23; do query --trace "$sim/trace.jsonl" field DWidth --at "$p"; done | tr '\n' ' ')
   [ "$sizes" = "640 800 1024 320 640 " ] || fail "the runner's display widths are $sizes"
 
   step "first run of the scaled build: full screen, the 640 x 480 picture enlarged twice"
@@ -50,8 +50,8 @@ scaled_modes_test() {
 
   step "Escape saves the settings, Escape on the title quits"
   keys Escape
-  wait_for 5 grep -q '^0' "$dir/zo.cfg" || fail "zo.cfg was not saved"
+  wait_for 30 grep -q '^0' "$dir/zo.cfg" || fail "zo.cfg was not saved"
   printf '0\r\n2.00000000\r\n1\r\n1\r\n1\r\n4\r\n' | cmp -s - "$dir/zo.cfg" || fail "zo.cfg: $(od -c "$dir/zo.cfg")"
   keys Escape
-  expect_exit_0 5
+  expect_exit_0 30
 }

@@ -19,10 +19,8 @@
 //   zo_wintool audio FILE FROM TO          16-bit stereo samples at 44100 Hz:
 //       prints "peak P silence_ms S", S the longest all-zero run in the bytes
 //       FROM .. TO (clamped to the file)
-//   zo_wintool marks AUDIO TRACE OUT       until stopped, every 10 ms appends
-//       "BYTES PRESENT ." to OUT: AUDIO's size, then the present of TRACE's
-//       last whole line (0 before the first), read in that order; the dot
-//       tells a whole line from one a reader catches half written
+//
+// The game's trace and recording are read by trace_query.py.
 //
 // Exit status 0 on success or a match, 1 on a mismatch, 2 on a usage error.
 #include <X11/Xatom.h>
@@ -336,36 +334,6 @@ int AudioCommand(int argc, char** argv) {
   return 0;
 }
 
-// The present of the last whole line of a trace (lines end with '}' and a
-// line end; a line still being written is left out); 0 when there is none.
-long LastPresent(const char* path) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) return 0;
-  constexpr std::streamoff kTail = 1 << 16;  // longer than any trace line
-  const std::streamoff size = file.tellg();
-  file.seekg(std::max<std::streamoff>(0, size - kTail));
-  std::string tail((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const std::size_t end = tail.rfind("}\n");
-  if (end == std::string::npos) return 0;
-  const std::size_t start = tail.rfind('\n', end);
-  const std::size_t field = tail.find("\"present\":", start == std::string::npos ? 0 : start);
-  if (field == std::string::npos || field > end) return 0;
-  return std::strtol(tail.c_str() + field + 10, nullptr, 10);
-}
-
-int MarksCommand(int argc, char** argv) {
-  if (argc != 3) Usage("marks needs AUDIO TRACE OUT");
-  std::FILE* out = std::fopen(argv[2], "a");
-  if (out == nullptr) Usage("marks: cannot write OUT");
-  for (;;) {
-    std::ifstream audio(argv[0], std::ios::binary | std::ios::ate);
-    const long bytes = audio ? static_cast<long>(audio.tellg()) : 0;
-    std::fprintf(out, "%ld %ld .\n", bytes, LastPresent(argv[1]));
-    std::fflush(out);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
 Window WindowArgument(const char* text) { return static_cast<Window>(std::strtoul(text, nullptr, 0)); }
 
 int AreaCommand(int argc, char** argv) {
@@ -423,6 +391,5 @@ int main(int argc, char** argv) {
   if (command == "solid") return SolidCommand(argc, argv);
   if (command == "count") return CountCommand(argc, argv);
   if (command == "audio") return AudioCommand(argc, argv);
-  if (command == "marks") return MarksCommand(argc, argv);
   Usage("unknown command");
 }

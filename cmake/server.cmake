@@ -1,0 +1,97 @@
+# zenthopulas-scores, the score table's server (src/server), and the other
+# display variant's runner, so that it can replay recordings of either.
+pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(OpenSSL REQUIRED)
+
+set(ZO_WWW_DIR ${CMAKE_SOURCE_DIR}/src/server/www)
+set(ZO_WWW_SOURCE ${CMAKE_BINARY_DIR}/generated/www_files.cpp)
+set(ZO_WWW_FILES
+  /table|text/html|${ZO_WWW_DIR}/table.html
+  /table.js|text/javascript|${ZO_WWW_DIR}/table.js
+  /table.css|text/css|${ZO_WWW_DIR}/table.css)
+add_custom_command(
+  OUTPUT ${ZO_WWW_SOURCE}
+  COMMAND ${CMAKE_COMMAND} "-DOUTPUT=${ZO_WWW_SOURCE}" "-DFILES=${ZO_WWW_FILES}"
+          -P ${CMAKE_SOURCE_DIR}/cmake/embed_files.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/embed_files.cmake ${ZO_WWW_DIR}/table.html ${ZO_WWW_DIR}/table.js
+          ${ZO_WWW_DIR}/table.css
+  COMMENT "Embedding the table page"
+  VERBATIM)
+
+# Everything but main, for the tests and fuzz targets too.
+add_library(zo_server STATIC
+  src/server/client.cpp
+  src/server/connection_cap.cpp
+  src/server/data_folder.cpp
+  src/server/digest.cpp
+  src/server/log.cpp
+  src/server/migrations.cpp
+  src/server/rate_limit.cpp
+  src/server/recording_check.cpp
+  src/server/request_text.cpp
+  src/server/routes.cpp
+  src/server/sandbox.cpp
+  src/server/scores_options.cpp
+  src/server/serve.cpp
+  src/server/store.cpp
+  src/server/store_postgres.cpp
+  src/server/store_sqlite.cpp
+  src/server/summary.cpp
+  src/server/verify.cpp
+  src/server/worker.cpp
+  ${ZO_WWW_SOURCE})
+target_include_directories(zo_server PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_compile_definitions(zo_server PUBLIC
+  $<$<OR:$<BOOL:${ZO_SANITIZE}>,$<BOOL:${ZO_FUZZ}>>:ZO_SANITIZED_RUNNER>)
+# The core for the runner's own script reading (recording/input_script.h).
+target_link_libraries(zo_server PUBLIC zo_core
+  PkgConfig::CPP_HTTPLIB PkgConfig::LIBPQ nlohmann_json::nlohmann_json SQLite::SQLite3 OpenSSL::Crypto Threads::Threads)
+
+add_executable(zenthopulas-scores src/server/main_scores.cpp)
+target_link_libraries(zenthopulas-scores PRIVATE zo_server)
+
+option(ZO_SERVER_BOTH_VARIANTS "Also build the runner of the other display variant, for the server" ON)
+if(ZO_SERVER_BOTH_VARIANTS)
+  if(ZO_FIXED_SCALE_DISPLAY)
+    set(ZO_OTHER_VARIANT 0)
+    set(ZO_OTHER_RUNNER zenthopulas-sim-scaled)
+  else()
+    set(ZO_OTHER_VARIANT 1)
+    set(ZO_OTHER_RUNNER zenthopulas-sim-fixed)
+  endif()
+  add_library(zo_core_other STATIC ${ZO_COMMON_SOURCES} ${ZO_DESKTOP_SOURCES} ${ZO_GENERATED_SOURCES})
+  target_include_directories(zo_core_other PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_definitions(zo_core_other PUBLIC
+    ZO_FIXED_SCALE_DISPLAY=${ZO_OTHER_VARIANT} ZO_VERSION="${PROJECT_VERSION}")
+  get_target_property(ZO_CORE_LINKS zo_core LINK_LIBRARIES)
+  target_link_libraries(zo_core_other PUBLIC ${ZO_CORE_LINKS})
+  add_executable(${ZO_OTHER_RUNNER} src/shell/main_sim.cpp)
+  target_link_libraries(${ZO_OTHER_RUNNER} PRIVATE zo_core_other)
+  add_dependencies(zenthopulas-scores ${ZO_OTHER_RUNNER})
+endif()
+add_dependencies(zenthopulas-scores zenthopulas-sim)
+
+if(ZO_BUILD_TESTS)
+  # The server's tests: a real server process, a real PostgreSQL (Debian's
+  # postgresql-15), each test with both databases. Two ctest entries, one a
+  # database, so that they run side by side.
+  find_package(GTest REQUIRED)
+  add_executable(zo_server_tests
+    tests/server/server_api_test.cpp
+    tests/server/server_faults_test.cpp
+    tests/server/server_harness.cpp
+    tests/server/server_units_test.cpp)
+  target_link_libraries(zo_server_tests PRIVATE zo_server GTest::gtest GTest::gtest_main)
+  target_compile_definitions(zo_server_tests PRIVATE
+    ZO_SCORES_PATH="$<TARGET_FILE:zenthopulas-scores>"
+    ZO_SIM_PATH="$<TARGET_FILE:zenthopulas-sim>"
+    ZO_OTHER_SIM_PATH="$<IF:$<BOOL:${ZO_SERVER_BOTH_VARIANTS}>,$<TARGET_FILE_DIR:zenthopulas-sim>/${ZO_OTHER_RUNNER},none>"
+    ZO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_dependencies(zo_server_tests zenthopulas-scores zenthopulas-sim)
+  add_test(NAME server_sqlite COMMAND zo_server_tests --gtest_filter=*/sqlite:ServerUnits.*)
+  add_test(NAME server_postgresql COMMAND zo_server_tests --gtest_filter=*/postgresql)
+  set_tests_properties(server_sqlite server_postgresql PROPERTIES TIMEOUT 900)
+endif()

@@ -1,0 +1,33 @@
+// zenthopulas-scores: the score table's server, and its command-line client.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "server/client.h"
+#include "server/scores_options.h"
+#include "server/serve.h"
+
+int main(int argc, char** argv) {
+  using namespace zo::scores;
+  std::string error;
+  const auto command = ParseScoresCommand(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!command) {
+    std::fprintf(stderr, "zenthopulas-scores: %s\n%s", error.c_str(), kScoresUsage);
+    return 2;
+  }
+  switch (command->kind) {
+    case ScoresCommand::Kind::Help:
+      std::fputs(kScoresUsage, stdout);
+      return 0;
+    case ScoresCommand::Kind::Version:
+      std::printf("zenthopulas-scores %s\n", ZO_VERSION);
+      return 0;
+    case ScoresCommand::Kind::Serve:
+      return RunServe(command->serve);
+    case ScoresCommand::Kind::Submit:
+      return RunSubmit(command->submit);
+    case ScoresCommand::Kind::Remove:
+      return RunRemove(command->remove);
+  }
+  return 2;
+}

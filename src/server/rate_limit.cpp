@@ -1,0 +1,33 @@
+#include "server/rate_limit.h"
+
+namespace zo::scores {
+
+namespace {
+
+constexpr std::size_t kMaxAddresses = 100000;  // past this, full buckets are forgotten
+
+double Refilled(const RateLimit& limit, const RateLimit::Bucket& bucket, std::chrono::steady_clock::time_point now) {
+  const double minutes = std::chrono::duration<double>(now - bucket.last).count() / 60.0;
+  const double tokens = bucket.tokens + minutes * limit.perMinute;
+  return tokens < limit.burst ? tokens : limit.burst;
+}
+
+}  // namespace
+
+bool Allow(RateLimit& limit, const std::string& address) {
+  if (limit.perMinute <= 0) return true;
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(limit.mutex);
+  if (limit.buckets.size() >= kMaxAddresses) {
+    std::erase_if(limit.buckets, [&](const auto& entry) { return Refilled(limit, entry.second, now) >= limit.burst; });
+  }
+  auto [it, added] = limit.buckets.try_emplace(address, RateLimit::Bucket{limit.burst, now});
+  RateLimit::Bucket& bucket = it->second;
+  if (!added) bucket.tokens = Refilled(limit, bucket, now);
+  bucket.last = now;
+  if (bucket.tokens < 1.0) return false;
+  bucket.tokens -= 1.0;
+  return true;
+}
+
+}  // namespace zo::scores

@@ -1,0 +1,125 @@
+#include "server/recording_check.h"
+
+#include <charconv>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "recording/input_script.h"
+
+namespace zo::scores {
+
+namespace {
+
+// Calls `use` with the fields of every line that is neither blank nor a
+// comment, with the line's number, split as the runner splits them; stops
+// when it returns false.
+void ForEachLine(std::string_view bytes, const std::function<bool(int, const std::vector<std::string_view>&)>& use) {
+  ForEachScriptLine(bytes, [&](int number, std::string_view line) {
+    const auto fields = ScriptFields(line);
+    return fields.empty() || fields[0][0] == '#' || use(number, fields);
+  });
+}
+
+std::optional<long long> Present(std::string_view stamp) {
+  stamp = stamp.substr(0, stamp.find(':'));
+  long long value = 0;
+  const auto r = std::from_chars(stamp.data(), stamp.data() + stamp.size(), value);
+  if (stamp.empty() || r.ec != std::errc() || r.ptr != stamp.data() + stamp.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+void AppendLine(std::string& out, const std::vector<std::string_view>& fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i) out += ' ';
+    out += fields[i];
+  }
+  // A line end of "\r\n" loses its "\r" when read: a line that ends in one keeps it.
+  if (out.back() == '\r') out += '\r';
+  out += '\n';
+}
+
+}  // namespace
+
+RecordingFacts ReadRecordingFacts(std::string_view bytes) {
+  RecordingFacts facts;
+  if (bytes.find('\0') != std::string_view::npos) {
+    facts.problem = "damaged recording: it is not text";
+    return facts;
+  }
+  int header = 0;  // header lines read
+  std::vector<std::string_view> last;
+  int lastNumber = 0;
+  ForEachLine(bytes, [&](int number, const std::vector<std::string_view>& f) {
+    lastNumber = number;
+    last = f;
+    const std::string at = "line " + std::to_string(number) + ": ";
+    switch (header) {
+      case 0:
+        if (f.size() != 2 || f[0] != "zenthopulas-recording") {
+          facts.problem = "damaged recording: " + at + "not a recording header";
+        } else if (f[1] != std::to_string(kRecordingFormat)) {
+          facts.problem = "unknown version: recording format " + std::string(f[1]).substr(0, 20);
+        }
+        break;
+      case 1:
+        if (f.size() != 2 || f[0] != "version") facts.problem = "damaged recording: " + at + "expected the version line";
+        else facts.version = f[1].substr(0, 40);
+        break;
+      case 2:
+        if (f.size() != 2 || f[0] != "fixedScaleDisplay" || (f[1] != "0" && f[1] != "1")) {
+          facts.problem = "damaged recording: " + at + "expected the fixedScaleDisplay line";
+        } else {
+          facts.fixedScaleDisplay = f[1][0] - '0';
+        }
+        break;
+      case 3:
+      case 4:
+        if (f[0] != (header == 3 ? "zo.cfg" : "zo.dat")) {
+          facts.problem = "damaged recording: " + at + "expected the " + (header == 3 ? "zo.cfg" : "zo.dat") + " line";
+        }
+        break;
+      default:
+        break;
+    }
+    ++header;
+    return facts.problem.empty();
+  });
+  if (!facts.problem.empty()) return facts;
+  if (header == 0) {
+    facts.problem = "damaged recording: it is empty";
+  } else if (header <= 5) {
+    facts.problem = "cut short: the recording stops in its header";
+  } else if (last.size() != 2 || last[1] != "end" || last[0].find(':') != std::string_view::npos ||
+             !Present(last[0])) {
+    facts.problem = "cut short: the recording stops before its end line (line " + std::to_string(lastNumber) + ")";
+  } else {
+    facts.lastPresent = *Present(last[0]);
+  }
+  return facts;
+}
+
+std::string CanonicalRecording(std::string_view bytes) {
+  std::string out;
+  ForEachLine(bytes, [&](int, const std::vector<std::string_view>& f) {
+    AppendLine(out, f);
+    return true;
+  });
+  return out;
+}
+
+std::string CanonicalPrefix(std::string_view bytes, long long present) {
+  std::string out;
+  int line = 0;
+  ForEachLine(bytes, [&](int, const std::vector<std::string_view>& f) {
+    if (++line > 5) {
+      const auto p = Present(f[0]);
+      if (!p || *p > present) return false;
+    }
+    AppendLine(out, f);
+    return true;
+  });
+  return out;
+}
+
+}  // namespace zo::scores

@@ -1,0 +1,42 @@
+#pragma once
+// The few pieces of request and command-line text the server reads itself:
+// everything else of HTTP is cpp-httplib's. Each returns an empty optional
+// on text it does not accept.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zo::scores {
+
+inline constexpr int kTopLimitMax = 100;
+inline constexpr const char* kDefaultBoard = "bunkers-4";
+
+struct HostPort {
+  std::string host;  // without brackets for an IPv6 address
+  int port = 0;
+};
+
+struct ServerUrl {
+  std::string host;  // as written, brackets included for IPv6 (what a Host header carries)
+  int port = 80;
+  std::string base;  // path prefix without the trailing slash; empty for the root
+};
+
+// 1 to 3 characters from A-Z, 0-9 and space.
+std::optional<std::string> ParseInitials(std::string_view text);
+// HOST:PORT, [V6]:PORT; port 0 to 65535 (0: any free port).
+std::optional<HostPort> ParseListen(std::string_view text);
+// http://HOST[:PORT][/BASE]
+std::optional<ServerUrl> ParseServerUrl(std::string_view text);
+// A run id: decimal, 1 or more, at most 18 digits.
+std::optional<long long> ParseRunId(std::string_view text);
+// 1 to kTopLimitMax.
+std::optional<int> ParseTopLimit(std::string_view text);
+// A board name: 1 to 40 of a-z, 0-9 and '-'.
+std::optional<std::string> ParseBoard(std::string_view text);
+// The token of an "Authorization: Bearer TOKEN" value.
+std::optional<std::string> ParseBearer(std::string_view value);
+// Compares in time that depends only on the lengths.
+bool SameSecret(std::string_view a, std::string_view b);
+
+}  // namespace zo::scores

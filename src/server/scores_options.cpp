@@ -1,0 +1,180 @@
+#include "server/scores_options.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace zo::scores {
+
+namespace {
+
+bool Number(const std::string& text, long long min, long long max, long long& out) {
+  long long value = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || value < min || value > max) {
+    return false;
+  }
+  out = value;
+  return true;
+}
+
+using Setter = std::function<bool(const std::string&)>;
+
+Setter Int(long long& target, long long min, long long max) {
+  return [&target, min, max](const std::string& v) { return Number(v, min, max, target); };
+}
+Setter SmallInt(int& target, long long min, long long max) {
+  return [&target, min, max](const std::string& v) {
+    long long n = 0;
+    if (!Number(v, min, max, n)) return false;
+    target = static_cast<int>(n);
+    return true;
+  };
+}
+Setter Rate(double& target) {
+  return [&target](const std::string& v) {
+    long long n = 0;
+    if (!Number(v, 0, 1000000, n)) return false;
+    target = static_cast<double>(n);
+    return true;
+  };
+}
+Setter Text(std::string& target) {
+  return [&target](const std::string& v) {
+    target = v;
+    return !v.empty();
+  };
+}
+Setter Url(ServerUrl& target) {
+  return [&target](const std::string& v) {
+    const auto url = ParseServerUrl(v);
+    if (url) target = *url;
+    return url.has_value();
+  };
+}
+
+// Reads "--name value" pairs and at most `positionals` plain arguments.
+bool ReadOptions(const std::vector<std::string>& args, std::size_t from, const std::map<std::string, Setter>& options,
+                 std::vector<std::string>& positional, std::size_t positionals, std::string& error) {
+  for (std::size_t i = from; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.rfind("--", 0) != 0) {
+      if (positional.size() >= positionals) {
+        error = "unexpected argument: " + arg;
+        return false;
+      }
+      positional.push_back(arg);
+      continue;
+    }
+    const auto option = options.find(arg);
+    if (option == options.end()) {
+      error = "unknown option: " + arg;
+      return false;
+    }
+    if (i + 1 >= args.size()) {
+      error = arg + " needs a value";
+      return false;
+    }
+    if (!option->second(args[++i])) {
+      error = "bad value for " + arg + ": " + args[i];
+      return false;
+    }
+  }
+  if (positional.size() != positionals) {
+    error = "missing argument";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& args, std::string& error) {
+  ScoresCommand command;
+  if (args.empty()) {
+    error = "missing command (serve, submit or remove)";
+    return std::nullopt;
+  }
+  const std::string& verb = args[0];
+  std::vector<std::string> positional;
+  if (verb == "--help" || verb == "-h") {
+    command.kind = ScoresCommand::Kind::Help;
+  } else if (verb == "--version") {
+    command.kind = ScoresCommand::Kind::Version;
+  } else if (verb == "serve") {
+    command.kind = ScoresCommand::Kind::Serve;
+    ServeOptions& s = command.serve;
+    const std::map<std::string, Setter> options = {
+        {"--listen",
+         [&s](const std::string& v) {
+           const auto at = ParseListen(v);
+           if (at) s.listen = *at;
+           return at.has_value();
+         }},
+        {"--db", Text(s.db)},
+        {"--workers", SmallInt(s.workers, 0, 256)},
+        {"--web", Text(s.web)},
+        {"--admin-token-file", Text(s.adminTokenFile)},
+        {"--runner-fixed", Text(s.runnerFixed)},
+        {"--runner-scaled", Text(s.runnerScaled)},
+        {"--max-body", Int(s.maxBody, 1024, 1LL << 30)},
+        {"--max-connections", SmallInt(s.maxConnections, 1, 100000)},
+        {"--submit-rate", Rate(s.submitPerMinute)},
+        {"--read-rate", Rate(s.readPerMinute)},
+        {"--lease", Int(s.leaseSeconds, 1, 86400)},
+        {"--replay-seconds", SmallInt(s.replaySeconds, 1, 86400)},
+        {"--present-cap", Int(s.presentCap, 1, 1LL << 40)},
+        {"--sandbox",
+         [&s](const std::string& v) {
+           s.sandbox = v;
+           return v == "auto" || v == "bwrap" || v == "rlimits";
+         }},
+        {"--temp", Text(s.temp)},
+    };
+    if (!ReadOptions(args, 1, options, positional, 0, error)) return std::nullopt;
+  } else if (verb == "submit") {
+    command.kind = ScoresCommand::Kind::Submit;
+    SubmitOptions& s = command.submit;
+    bool server = false;
+    const std::map<std::string, Setter> options = {
+        {"--server", [&](const std::string& v) { return server = Url(s.server)(v); }},
+        {"--initials", Text(s.initials)},
+        {"--timeout", SmallInt(s.timeoutSeconds, 1, 86400)},
+    };
+    if (!ReadOptions(args, 1, options, positional, 1, error)) return std::nullopt;
+    s.file = positional[0];
+    if (!server || s.initials.empty()) {
+      error = "submit needs --server URL and --initials ABC";
+      return std::nullopt;
+    }
+    std::string upper;
+    for (const char c : s.initials) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    const auto initials = ParseInitials(upper);
+    if (!initials) {
+      error = "initials are 1 to 3 characters from A-Z, 0-9 and space: " + s.initials;
+      return std::nullopt;
+    }
+    s.initials = *initials;
+  } else if (verb == "remove") {
+    command.kind = ScoresCommand::Kind::Remove;
+    RemoveOptions& r = command.remove;
+    bool server = false;
+    const std::map<std::string, Setter> options = {
+        {"--server", [&](const std::string& v) { return server = Url(r.server)(v); }},
+        {"--admin-token-file", Text(r.adminTokenFile)},
+    };
+    if (!ReadOptions(args, 1, options, positional, 1, error)) return std::nullopt;
+    const auto id = ParseRunId(positional[0]);
+    if (!id || !server || r.adminTokenFile.empty()) {
+      error = "remove needs a run id, --server URL and --admin-token-file PATH";
+      return std::nullopt;
+    }
+    r.id = *id;
+  } else {
+    error = "unknown command: " + verb + " (serve, submit or remove)";
+    return std::nullopt;
+  }
+  return command;
+}
+
+}  // namespace zo::scores

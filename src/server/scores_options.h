@@ -1,0 +1,81 @@
+#pragma once
+// The command line of zenthopulas-scores.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/request_text.h"
+
+namespace zo::scores {
+
+inline constexpr const char* kScoresUsage =
+    "usage: zenthopulas-scores serve [--listen HOST:PORT] [--db URL] [--workers N] [options]\n"
+    "       zenthopulas-scores submit FILE --server URL --initials ABC [--timeout SECONDS]\n"
+    "       zenthopulas-scores remove ID --server URL --admin-token-file PATH\n"
+    "       zenthopulas-scores --help | --version\n"
+    "serve: keeps the score table, verifies each recording sent to it by replaying it\n"
+    "  --listen HOST:PORT      where to serve (default 127.0.0.1:8088; port 0: any free one)\n"
+    "  --db URL                sqlite:PATH or postgresql://... (default: an SQLite file in the\n"
+    "                          data folder, $XDG_DATA_HOME/zenthopulas-scores/scores.sqlite)\n"
+    "  --workers N             verification workers (default 2; 0: none here)\n"
+    "  --web DIR               the browser build to serve at / (default: none)\n"
+    "  --admin-token-file PATH the operator's token for DELETE /api/runs/ID (default: removal off)\n"
+    "  --runner-fixed PATH     the runner for fixedScaleDisplay 1 recordings\n"
+    "  --runner-scaled PATH    the runner for fixedScaleDisplay 0 recordings\n"
+    "                          (default: zenthopulas-sim-fixed / -scaled, or zenthopulas-sim for\n"
+    "                          this build's own variant, next to this program)\n"
+    "  --max-body BYTES        the largest recording taken (default 4194304)\n"
+    "  --max-connections N     connections served or waiting at once (default 256)\n"
+    "  --submit-rate N         submissions per minute and address (default 6; 0: no limit)\n"
+    "  --read-rate N           other requests per minute and address (default 1200; 0: no limit)\n"
+    "  --lease SECONDS         a claim not finished by then goes back to the queue (default 300)\n"
+    "  --replay-seconds S      wall and CPU time of one replay (default 120)\n"
+    "  --present-cap N         the longest recording replayed, in presents (default 432000)\n"
+    "  --sandbox auto|bwrap|rlimits  bubblewrap where it runs (auto), always, or never\n"
+    "  --temp DIR              where replays get their temporary folders (default $TMPDIR or /tmp)\n"
+    "submit: sends a recording, waits for the verdict and prints it; status 0 only when verified\n"
+    "remove: takes a run off the table (the operator's token as a bearer token)\n";
+
+struct ServeOptions {
+  HostPort listen{"127.0.0.1", 8088};
+  std::string db;  // empty: the data folder's SQLite file
+  int workers = 2;
+  std::string web;
+  std::string adminTokenFile;
+  std::string runnerFixed;
+  std::string runnerScaled;
+  long long maxBody = 4 << 20;
+  int maxConnections = 256;
+  double submitPerMinute = 6;
+  double readPerMinute = 1200;
+  long long leaseSeconds = 300;
+  int replaySeconds = 120;
+  long long presentCap = 432000;
+  std::string sandbox = "auto";
+  std::string temp;
+};
+
+struct SubmitOptions {
+  std::string file;
+  ServerUrl server;
+  std::string initials;
+  int timeoutSeconds = 600;
+};
+
+struct RemoveOptions {
+  long long id = 0;
+  ServerUrl server;
+  std::string adminTokenFile;
+};
+
+struct ScoresCommand {
+  enum class Kind { Help, Version, Serve, Submit, Remove } kind = Kind::Help;
+  ServeOptions serve;
+  SubmitOptions submit;
+  RemoveOptions remove;
+};
+
+// Empty optional on a bad command line; error then says why.
+std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& args, std::string& error);
+
+}  // namespace zo::scores

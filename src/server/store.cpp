@@ -1,0 +1,11 @@
+#include "server/store.h"
+
+namespace zo::scores {
+
+std::unique_ptr<Store> OpenStore(const std::string& url) {
+  if (url.rfind("sqlite:", 0) == 0 && url.size() > 7) return OpenSqliteStore(url.substr(7));
+  if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) return OpenPostgresStore(url);
+  throw std::invalid_argument("the database URL must be sqlite:PATH or postgresql://...: " + url);
+}
+
+}  // namespace zo::scores

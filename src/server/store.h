@@ -1,0 +1,98 @@
+#pragma once
+// The table's storage: one connection to SQLite or PostgreSQL behind one
+// small interface, so the routes and the workers do not know which.
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zo::scores {
+
+// The database cannot be reached (the caller answers 503 and tries later).
+struct StoreUnavailable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+// The database is there but cannot take the write (disk full, file too big).
+struct StoreFull : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct NewRun {
+  std::string initials;
+  std::string recording;
+  std::string recordingKey;  // hash of the canonical recording (duplicates)
+  std::optional<long long> claimedScore;
+};
+
+struct InsertResult {
+  long long id = 0;           // the new run
+  long long duplicateOf = 0;  // or the run it repeats (then no run was added)
+};
+
+struct RunInfo {
+  long long id = 0;
+  std::string initials;
+  std::string state;  // queued, verified, rejected
+  std::optional<long long> score;
+  std::optional<long long> wave;
+  std::optional<std::string> board;
+  std::optional<std::string> reason;
+  std::optional<long long> presents;
+  long long submittedMs = 0;
+  std::optional<long long> finishedMs;
+};
+
+struct Claim {
+  long long id = 0;
+  std::string token;
+  std::string recording;
+  int attempts = 0;
+  std::optional<long long> claimedScore;
+};
+
+struct Verdict {
+  bool verified = false;
+  long long score = 0;
+  long long wave = 0;
+  std::string board;
+  long long presents = 0;
+  std::string reason;   // rejected: why
+  std::string gameKey;  // verified: hash of the input the game was played with
+};
+
+enum class FinishResult { Done, ClaimLost, DuplicateGame };
+
+struct FinishOutcome {
+  FinishResult result = FinishResult::Done;
+  long long duplicateOf = 0;
+};
+
+class Store {
+ public:
+  virtual ~Store() = default;
+  // Applies the versioned migrations this program knows and the database
+  // does not have yet; several servers may start at once.
+  virtual void Migrate() = 0;
+  virtual InsertResult Insert(const NewRun& run) = 0;
+  virtual std::optional<RunInfo> Get(long long id) = 0;
+  virtual std::optional<std::string> Recording(long long id) = 0;
+  // Verified runs of the board, highest score first (then the earlier run).
+  virtual std::vector<RunInfo> Top(const std::string& board, int limit) = 0;
+  virtual std::vector<std::string> Boards() = 0;
+  // The oldest queued run whose claim is free or has lapsed, claimed for `leaseMs`.
+  virtual std::optional<Claim> ClaimNext(const std::string& token, long long leaseMs) = 0;
+  // Enters the verdict if the claim is still this worker's.
+  virtual FinishOutcome Finish(const Claim& claim, const Verdict& verdict) = 0;
+  // Gives a claim back to the queue at once (the worker is stopping).
+  virtual void Release(const Claim& claim) = 0;
+  virtual bool Remove(long long id) = 0;
+};
+
+// `url`: "sqlite:PATH" or "postgresql://..." (also "postgres://...").
+// Throws StoreUnavailable when it cannot connect, std::invalid_argument on a bad URL.
+std::unique_ptr<Store> OpenStore(const std::string& url);
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path);
+std::unique_ptr<Store> OpenPostgresStore(const std::string& url);
+
+}  // namespace zo::scores

@@ -1,0 +1,316 @@
+// The table in an embedded SQLite file: WAL, so readers never wait for the
+// writer; a busy timeout, so several processes may share the file.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <mutex>
+
+#include "server/migrations.h"
+#include "server/store.h"
+
+namespace zo::scores {
+
+namespace {
+
+long long NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The error as the store's callers know it: full, away, or a fault.
+[[noreturn]] void Throw(int rc, const std::string& message) {
+  const int primary = rc & 0xFF;
+  if (primary == SQLITE_FULL || primary == SQLITE_IOERR) throw StoreFull(message);
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_CANTOPEN) {
+    throw StoreUnavailable(message);
+  }
+  throw std::runtime_error(message);
+}
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) Fail(sqlite3_errcode(db));
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(int i, long long v) {
+    sqlite3_bind_int64(stmt_, i, v);
+    return *this;
+  }
+  Statement& Bind(int i, const std::string& v) {
+    sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& BindBlob(int i, const std::string& v) {
+    sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& Bind(int i, const std::optional<long long>& v) {
+    if (v) return Bind(i, *v);
+    sqlite3_bind_null(stmt_, i);
+    return *this;
+  }
+  // True while there is a row; throws on errors.
+  bool Step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    Fail(rc);
+  }
+  long long Int(int col) { return sqlite3_column_int64(stmt_, col); }
+  std::optional<long long> OptInt(int col) {
+    if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::nullopt;
+    return Int(col);
+  }
+  std::string Text(int col) {
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+  }
+  std::optional<std::string> OptText(int col) {
+    if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::nullopt;
+    return Text(col);
+  }
+
+  [[noreturn]] void Fail(int rc) { Throw(rc, std::string("sqlite: ") + sqlite3_errmsg(db_)); }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+constexpr const char* kRunColumns =
+    "id, initials, state, score, wave, board, reason, presents, submitted_ms, finished_ms";
+
+RunInfo ReadRun(Statement& s) {
+  RunInfo run;
+  run.id = s.Int(0);
+  run.initials = s.Text(1);
+  run.state = s.Text(2);
+  run.score = s.OptInt(3);
+  run.wave = s.OptInt(4);
+  run.board = s.OptText(5);
+  run.reason = s.OptText(6);
+  run.presents = s.OptInt(7);
+  run.submittedMs = s.Int(8);
+  run.finishedMs = s.OptInt(9);
+  return run;
+}
+
+// SQLite takes one writer at a time; its busy handler makes the others poll
+// with growing sleeps. Writers of this process queue on this lock instead,
+// and only other processes sharing the file meet the busy handler.
+std::unique_lock<std::mutex> WriteTurn() {
+  static std::mutex writers;
+  return std::unique_lock<std::mutex>(writers);
+}
+
+class SqliteStore : public Store {
+ public:
+  explicit SqliteStore(const std::string& path) {
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+      const std::string message = "sqlite: cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw StoreUnavailable(message);
+    }
+    sqlite3_busy_timeout(db_, 10000);
+    Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+  }
+  ~SqliteStore() override { sqlite3_close(db_); }
+
+  void Migrate() override {
+    const auto turn = WriteTurn();
+    Exec("BEGIN IMMEDIATE");
+    try {
+      Exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_ms BIGINT NOT NULL)");
+      long long have = 0;
+      {
+        Statement s(db_, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+        if (s.Step()) have = s.Int(0);
+      }
+      for (const Migration& m : SqliteMigrations()) {
+        if (m.version <= have) continue;
+        Exec(m.sql.c_str());
+        Statement(db_, "INSERT INTO schema_migrations (version, applied_ms) VALUES (?1, ?2)")
+            .Bind(1, m.version)
+            .Bind(2, NowMs())
+            .Step();
+      }
+      Exec("COMMIT");
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+  }
+
+  InsertResult Insert(const NewRun& run) override {
+    const auto turn = WriteTurn();
+    InsertResult result;
+    Exec("BEGIN IMMEDIATE");
+    try {
+      {
+        Statement s(db_, "SELECT id FROM runs WHERE recording_key = ?1");
+        if (s.Bind(1, run.recordingKey).Step()) result.duplicateOf = s.Int(0);
+      }
+      if (result.duplicateOf == 0) {
+        Statement s(db_,
+                    "INSERT INTO runs (initials, state, submitted_ms, claimed_score, recording_key)"
+                    " VALUES (?1, 'queued', ?2, ?3, ?4) RETURNING id");
+        s.Bind(1, run.initials).Bind(2, NowMs()).Bind(3, run.claimedScore).Bind(4, run.recordingKey);
+        s.Step();
+        result.id = s.Int(0);
+        s.Step();
+        Statement(db_, "INSERT INTO recordings (run_id, bytes) VALUES (?1, ?2)")
+            .Bind(1, result.id)
+            .BindBlob(2, run.recording)
+            .Step();
+      }
+      Exec("COMMIT");
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+    return result;
+  }
+
+  std::optional<RunInfo> Get(long long id) override {
+    Statement s(db_, (std::string("SELECT ") + kRunColumns + " FROM runs WHERE id = ?1").c_str());
+    if (!s.Bind(1, id).Step()) return std::nullopt;
+    return ReadRun(s);
+  }
+
+  std::optional<std::string> Recording(long long id) override {
+    Statement s(db_, "SELECT bytes FROM recordings WHERE run_id = ?1");
+    if (!s.Bind(1, id).Step()) return std::nullopt;
+    return s.Text(0);
+  }
+
+  std::vector<RunInfo> Top(const std::string& board, int limit) override {
+    Statement s(db_, (std::string("SELECT ") + kRunColumns +
+                      " FROM runs WHERE state = 'verified' AND board = ?1 ORDER BY score DESC, id LIMIT ?2")
+                         .c_str());
+    s.Bind(1, board).Bind(2, limit);
+    std::vector<RunInfo> runs;
+    while (s.Step()) runs.push_back(ReadRun(s));
+    return runs;
+  }
+
+  std::vector<std::string> Boards() override {
+    Statement s(db_, "SELECT DISTINCT board FROM runs WHERE state = 'verified' ORDER BY board");
+    std::vector<std::string> boards;
+    while (s.Step()) boards.push_back(s.Text(0));
+    return boards;
+  }
+
+  std::optional<Claim> ClaimNext(const std::string& token, long long leaseMs) override {
+    const auto turn = WriteTurn();
+    const long long now = NowMs();
+    Statement s(db_,
+                "UPDATE runs SET claim_token = ?1, claimed_until_ms = ?2 + ?3, attempts = attempts + 1"
+                " WHERE id = (SELECT id FROM runs WHERE state = 'queued'"
+                "  AND (claimed_until_ms IS NULL OR claimed_until_ms < ?2) ORDER BY id LIMIT 1)"
+                " RETURNING id, attempts, claimed_score");
+    s.Bind(1, token).Bind(2, now).Bind(3, leaseMs);
+    if (!s.Step()) return std::nullopt;
+    Claim claim;
+    claim.id = s.Int(0);
+    claim.attempts = static_cast<int>(s.Int(1));
+    claim.claimedScore = s.OptInt(2);
+    claim.token = token;
+    s.Step();
+    claim.recording = Recording(claim.id).value_or(std::string());
+    return claim;
+  }
+
+  FinishOutcome Finish(const Claim& claim, const Verdict& verdict) override {
+    const auto turn = WriteTurn();
+    FinishOutcome outcome;
+    Exec("BEGIN IMMEDIATE");
+    try {
+      {
+        Statement s(db_, "SELECT 1 FROM runs WHERE id = ?1 AND state = 'queued' AND claim_token = ?2");
+        if (!s.Bind(1, claim.id).Bind(2, claim.token).Step()) outcome.result = FinishResult::ClaimLost;
+      }
+      std::string reason = verdict.reason;
+      if (outcome.result == FinishResult::Done && verdict.verified) {
+        Statement s(db_, "SELECT id FROM runs WHERE game_key = ?1");
+        if (s.Bind(1, verdict.gameKey).Step()) {
+          outcome = {FinishResult::DuplicateGame, s.Int(0)};
+          reason = "duplicate of run " + std::to_string(outcome.duplicateOf);
+        }
+      }
+      if (outcome.result != FinishResult::ClaimLost) {
+        const bool verified = outcome.result == FinishResult::Done && verdict.verified;
+        Statement s(db_,
+                    verified ? "UPDATE runs SET state = 'verified', score = ?2, wave = ?3, board = ?4, presents = ?5,"
+                               " game_key = ?6, finished_ms = ?7, claim_token = NULL WHERE id = ?1"
+                             : "UPDATE runs SET state = 'rejected', reason = ?8, finished_ms = ?7,"
+                               " claim_token = NULL WHERE id = ?1");
+        s.Bind(1, claim.id).Bind(7, NowMs());
+        if (verified) {
+          s.Bind(2, verdict.score).Bind(3, verdict.wave).Bind(4, verdict.board).Bind(5, verdict.presents);
+          s.Bind(6, verdict.gameKey);
+        } else {
+          s.Bind(8, reason);
+        }
+        s.Step();
+      }
+      Exec("COMMIT");
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+    return outcome;
+  }
+
+  void Release(const Claim& claim) override {
+    const auto turn = WriteTurn();
+    Statement(db_, "UPDATE runs SET claim_token = NULL, claimed_until_ms = NULL WHERE id = ?1 AND claim_token = ?2")
+        .Bind(1, claim.id)
+        .Bind(2, claim.token)
+        .Step();
+  }
+
+  bool Remove(long long id) override {
+    const auto turn = WriteTurn();
+    Exec("BEGIN IMMEDIATE");
+    try {
+      Statement(db_, "DELETE FROM recordings WHERE run_id = ?1").Bind(1, id).Step();
+      Statement s(db_, "DELETE FROM runs WHERE id = ?1 RETURNING id");
+      const bool found = s.Bind(1, id).Step();
+      if (found) s.Step();
+      Exec("COMMIT");
+      return found;
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+  }
+
+ private:
+  void Exec(const char* sql) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    if (rc == SQLITE_OK) return;
+    const std::string text = std::string("sqlite: ") + (message ? message : sqlite3_errstr(rc));
+    sqlite3_free(message);
+    Throw(rc, text);
+  }
+
+  void Rollback() {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path) { return std::make_unique<SqliteStore>(path); }
+
+}  // namespace zo::scores

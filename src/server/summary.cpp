@@ -1,0 +1,78 @@
+#include "server/summary.h"
+
+#include <nlohmann/json.hpp>
+
+namespace zo::scores {
+
+namespace {
+
+bool ReadInteger(const nlohmann::json& line, const char* name, long long& out, long long max) {
+  const auto it = line.find(name);
+  if (it == line.end() || !it->is_number_integer()) return false;
+  const auto value = it->get<long long>();
+  if (value < 0 || value > max) return false;
+  out = value;
+  return true;
+}
+
+bool ReadFlag(const nlohmann::json& line, const char* name, bool& out, bool required) {
+  const auto it = line.find(name);
+  if (it == line.end()) return !required;
+  if (!it->is_boolean()) return false;
+  out = it->get<bool>();
+  return true;
+}
+
+std::optional<GameSummary> ReadGame(std::string_view text) {
+  const auto line = nlohmann::json::parse(text, nullptr, false);
+  if (line.is_discarded() || !line.is_object()) return std::nullopt;
+  constexpr long long kBig = 1LL << 53;
+  GameSummary game;
+  if (!ReadInteger(line, "game", game.game, kBig) || !ReadInteger(line, "score", game.score, kBig) ||
+      !ReadInteger(line, "wave", game.wave, kBig) || !ReadInteger(line, "presents", game.presents, kBig) ||
+      !ReadInteger(line, "start", game.start, kBig) || !ReadInteger(line, "end", game.end, kBig) ||
+      !ReadInteger(line, "bunkerCount", game.bunkerCount, 1000) || !ReadFlag(line, "kept", game.kept, true) ||
+      !ReadFlag(line, "cutShort", game.cutShort, false) || game.end < game.start ||
+      game.presents != game.end - game.start) {
+    return std::nullopt;
+  }
+  return game;
+}
+
+}  // namespace
+
+Summary ParseSummary(std::string_view text) {
+  Summary summary;
+  std::size_t pos = 0;
+  while (pos < text.size() && summary.problem.empty()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.empty()) continue;
+    auto game = ReadGame(line);
+    if (game) {
+      summary.games.push_back(*game);
+    } else {
+      summary.problem = "the replay's summary has a line that is not a game: " + std::string(line.substr(0, 80));
+    }
+  }
+  return summary;
+}
+
+std::optional<GameSummary> KeptGame(const Summary& summary) {
+  std::optional<GameSummary> kept;
+  int marked = 0;
+  for (const GameSummary& game : summary.games) {
+    if (game.kept) {
+      kept = game;
+      ++marked;
+    }
+  }
+  if (marked != 1 || !summary.problem.empty()) return std::nullopt;
+  return kept;
+}
+
+std::string BoardOf(const GameSummary& game) { return "bunkers-" + std::to_string(game.bunkerCount); }
+
+}  // namespace zo::scores

@@ -1,0 +1,112 @@
+#include "server/verify.h"
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "server/digest.h"
+#include "server/recording_check.h"
+#include "server/summary.h"
+
+namespace zo::scores {
+
+namespace {
+
+Verdict Rejected(std::string reason) {
+  Verdict verdict;
+  verdict.reason = std::move(reason);
+  return verdict;
+}
+
+// The first line of the runner's message, printable and short: it is shown to players.
+std::string FirstLine(const std::string& text) {
+  std::string line;
+  for (const char c : text.substr(0, text.find('\n'))) {
+    if (line.size() >= 160) break;
+    line += (c >= ' ' && c < 0x7F) ? c : '?';
+  }
+  return line;
+}
+
+// The verdict from the replay's end and output.
+Verdict Judge(const SandboxResult& run, const RecordingFacts& facts, const std::string& recording) {
+  if (!run.started) return Rejected("the replay could not start: " + run.error);
+  if (run.wallTimeout || run.signal == SIGXCPU || run.signal == SIGKILL) {
+    return Rejected("too long: the replay ran out of time");
+  }
+  if (run.signal != 0) return Rejected("damaged recording: the replay stopped on signal " + std::to_string(run.signal));
+  if (run.exitStatus != 0) {
+    const std::string message = FirstLine(run.err);
+    return Rejected("damaged recording: " + (message.empty() ? "the replay ended with status " +
+                                                                   std::to_string(run.exitStatus)
+                                                             : message));
+  }
+  const Summary summary = ParseSummary(run.out);
+  if (!summary.problem.empty()) return Rejected("damaged recording: " + summary.problem);
+  for (const GameSummary& game : summary.games) {
+    if (game.cutShort) return Rejected("cut short: the recording stops before its end line");
+  }
+  const auto kept = KeptGame(summary);
+  if (!kept) return Rejected("no completed game");
+  if (kept->end > facts.lastPresent) return Rejected("damaged recording: its game ends after its end line");
+  Verdict verdict;
+  verdict.verified = true;
+  verdict.score = kept->score;
+  verdict.wave = kept->wave;
+  verdict.board = BoardOf(*kept);
+  verdict.presents = kept->presents;
+  verdict.gameKey = Sha256Hex(CanonicalPrefix(recording, kept->end));
+  return verdict;
+}
+
+}  // namespace
+
+std::string RunnerVersion(const std::string& versionOutput) {
+  const std::string line = versionOutput.substr(0, versionOutput.find('\n'));
+  const auto space = line.rfind(' ');
+  return space == std::string::npos ? std::string() : line.substr(space + 1);
+}
+
+std::optional<Verdict> VerifyRecording(const Verifier& verifier, const std::string& recording, std::string& detail,
+                                       const std::atomic<bool>* cancel) {
+  const RecordingFacts facts = ReadRecordingFacts(recording);
+  if (!facts.problem.empty()) return Rejected(facts.problem);
+  const Runner& runner = verifier.runners[facts.fixedScaleDisplay];
+  if (runner.path.empty() || runner.version != facts.version) {
+    return Rejected("unknown version: recorded by version " + facts.version + " with fixedScaleDisplay " +
+                    std::to_string(facts.fixedScaleDisplay) + ", which this server does not replay");
+  }
+  if (facts.lastPresent > verifier.presentCap) {
+    return Rejected("too long: " + std::to_string(facts.lastPresent) + " presents, more than the " +
+                    std::to_string(verifier.presentCap) + " this table takes");
+  }
+  std::string dir = verifier.tempRoot + "/zenthopulas-replay-XXXXXX";
+  if (!mkdtemp(dir.data())) throw std::runtime_error("cannot make a temporary folder in " + verifier.tempRoot);
+  Verdict verdict;
+  try {
+    const std::string file = dir + "/recording.txt";
+    std::ofstream(file, std::ios::binary) << recording;
+    std::filesystem::create_directory(dir + "/run");
+    const SandboxResult run = RunSandboxed(verifier.sandbox,
+                                           {runner.path, "--replay", file, "--summary", "--frames",
+                                            std::to_string(verifier.presentCap), "--dir", dir + "/run"},
+                                           dir, cancel);
+    if (run.cancelled) {
+      std::filesystem::remove_all(dir);
+      return std::nullopt;
+    }
+    verdict = Judge(run, facts, recording);
+    detail = "replay: status " + std::to_string(run.exitStatus) + ", signal " + std::to_string(run.signal) +
+             ", cpu " + std::to_string(run.cpuSeconds) + " s, max rss " + std::to_string(run.maxRssKiB) + " KiB";
+    if (!run.err.empty()) detail += ", said: " + FirstLine(run.err);
+  } catch (...) {
+    std::filesystem::remove_all(dir);
+    throw;
+  }
+  std::filesystem::remove_all(dir);
+  return verdict;
+}
+
+}  // namespace zo::scores

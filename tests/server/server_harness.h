@@ -1,0 +1,81 @@
+#pragma once
+// What the server tests share: a real PostgreSQL in a temporary folder, the
+// server as a separate process on a loopback port, an HTTP client, and
+// recordings made from the runner's own scripts.
+#include <sys/types.h>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zo::test {
+
+std::string FreshTempFolder(const std::string& name);
+std::string ReadText(const std::string& path);
+void WriteText(const std::string& path, const std::string& text);
+
+// A PostgreSQL server of its own, started on first use, run as an
+// unprivileged user when the tests run as root; stopped at exit.
+struct Postgres {
+  std::string root;  // its folder; the socket is there too
+  bool running = false;
+  void Start();  // pg_ctl start (the first call also runs initdb)
+  void Stop();   // pg_ctl stop -m fast
+  std::string NewDatabase();  // a fresh database's URL
+};
+Postgres& SharedPostgres();
+
+struct Reply {
+  int status = 0;  // 0: no answer
+  std::string body;
+  nlohmann::json json;
+  std::string header(const std::string& name) const;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+struct ServerProcess {
+  pid_t pid = -1;
+  std::string url;  // http://127.0.0.1:PORT
+  int port = 0;
+  std::string log;     // its standard error, in a file
+  std::string folder;  // the log's and its replays' folder, removed with it
+
+  Reply Get(const std::string& path) const;
+  Reply Post(const std::string& path, const std::string& body) const;
+  Reply Delete(const std::string& path, const std::string& token) const;
+  // Polls the run until it is verified or rejected (bounded); its last state.
+  nlohmann::json WaitFinal(long long id, int seconds = 120) const;
+  void Kill(int signal);  // and reaps it
+  void Stop();            // SIGTERM, reaped
+  long long PeakRssKiB() const;
+  ServerProcess() = default;
+  ServerProcess(ServerProcess&& other) noexcept;
+  ServerProcess& operator=(ServerProcess&&) = delete;
+  ~ServerProcess();
+};
+
+struct ServerStart {
+  std::string db;
+  std::vector<std::string> extra;  // more options
+  std::optional<long long> fileSizeLimit;  // RLIMIT_FSIZE for the whole server
+};
+
+// Starts `zenthopulas-scores serve` on 127.0.0.1 with a free port, no rate
+// limits unless `extra` sets them, and waits until it listens.
+ServerProcess StartServer(const ServerStart& start);
+
+// Recordings.
+std::string RecordingHeader(const std::string& version = "1.0.0", int variant = -1);
+// The runner's scripted whole game (tests/web/scripts/whole-game.txt) as a
+// recording, every event `shift` presents later.
+std::string WholeGameRecording(int shift = 0);
+// The same game's script recorded by the runner (--record).
+std::string RunnerRecording();
+// The real-window recording (tests/web/scripts/recorded-game.txt).
+std::string WindowRecording();
+// What the runner's own --summary says of the kept game, or null.
+nlohmann::json RunnerKeptGame(const std::string& recording);
+
+}  // namespace zo::test

@@ -1,0 +1,134 @@
+// The server's own readers of outside text: the runner's summary, the
+// recording's header and end, and request values.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "server/recording_check.h"
+#include "server/request_text.h"
+#include "server/sandbox.h"
+#include "server/scores_options.h"
+#include "server/summary.h"
+
+namespace zo::scores {
+namespace {
+
+TEST(ServerUnits, TheSummaryGivesTheKeptGameAndRefusesAnythingElse) {
+  const std::string first = R"({"game":1,"score":120,"wave":1,"presents":900,"start":20,"end":920,"bunkerCount":4,"kept":false})";
+  const std::string kept = R"({"game":2,"score":1230,"wave":2,"presents":5234,"start":120,"end":5354,"bunkerCount":3,"kept":true})";
+  const auto game = KeptGame(ParseSummary(first + "\n" + kept + "\n"));
+  ASSERT_TRUE(game);
+  EXPECT_EQ(game->score, 1230);
+  EXPECT_EQ(game->wave, 2);
+  EXPECT_EQ(BoardOf(*game), "bunkers-3");
+  EXPECT_FALSE(KeptGame(ParseSummary("")));
+  EXPECT_FALSE(KeptGame(ParseSummary(first + "\n")));
+  EXPECT_FALSE(KeptGame(ParseSummary(kept + "\n" + kept + "\n")));
+  for (const char* bad : {
+           R"({"game":1,"score":-5,"wave":1,"presents":1,"start":0,"end":1,"bunkerCount":4,"kept":true})",
+           R"({"game":1,"score":5,"wave":1,"presents":7,"start":0,"end":1,"bunkerCount":4,"kept":true})",
+           R"({"game":1,"score":"5","wave":1,"presents":1,"start":0,"end":1,"bunkerCount":4,"kept":true})",
+           R"({"game":1,"score":5,"wave":1,"presents":1,"start":0,"end":1,"kept":true})",
+           R"({"game":1,"score":5.5,"wave":1,"presents":1,"start":0,"end":1,"bunkerCount":4,"kept":true})",
+           R"([1,2,3])", "not json"}) {
+    const Summary summary = ParseSummary(kept + "\n" + bad + "\n");
+    EXPECT_FALSE(summary.problem.empty()) << bad;
+    EXPECT_FALSE(KeptGame(summary)) << bad;
+  }
+  EXPECT_TRUE(ParseSummary(R"({"game":1,"score":5,"wave":1,"presents":1,"start":0,"end":1,"bunkerCount":4,)"
+                           R"("kept":true,"cutShort":true})")
+                  .games[0]
+                  .cutShort);
+}
+
+TEST(ServerUnits, TheHeaderAndEndLineAreCheckedBeforeAnyReplay) {
+  const std::string header = "zenthopulas-recording 1\nversion 1.0.0\nfixedScaleDisplay 0\nzo.cfg missing\nzo.dat bytes 1\n";
+  const RecordingFacts facts = ReadRecordingFacts("# note\n" + header + "3:1 down space\r\n\n  40   end \n");
+  EXPECT_EQ(facts.problem, "");
+  EXPECT_EQ(facts.version, "1.0.0");
+  EXPECT_EQ(facts.fixedScaleDisplay, 0);
+  EXPECT_EQ(facts.lastPresent, 40);
+  EXPECT_EQ(CanonicalRecording("# note\n" + header + "3:1  down space\r\n\n  40   end \n"),
+            CanonicalRecording(header + "3:1 down space\n40 end\n"));
+  EXPECT_EQ(CanonicalPrefix(header + "3 tap space\n9 tap left\n40 end\n", 8), header + "3 tap space\n");
+}
+
+TEST(ServerUnits, RequestValuesAreReadStrictly) {
+  EXPECT_EQ(ParseInitials("A Z"), "A Z");
+  EXPECT_EQ(ParseInitials("9"), "9");
+  for (const char* bad : {"", "ABCD", "ab", "<b", "A\"", "A&"}) EXPECT_FALSE(ParseInitials(bad)) << bad;
+  EXPECT_EQ(ParseListen("127.0.0.1:8088")->port, 8088);
+  EXPECT_EQ(ParseListen("[::1]:0")->host, "::1");
+  for (const char* bad : {"127.0.0.1", ":80", "host:65536", "host:-1", "[::1", "a b:80"}) {
+    EXPECT_FALSE(ParseListen(bad)) << bad;
+  }
+  const auto url = ParseServerUrl("http://[::1]:9000/scores/");
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->host, "[::1]");
+  EXPECT_EQ(url->port, 9000);
+  EXPECT_EQ(url->base, "/scores");
+  EXPECT_EQ(ParseServerUrl("http://example.test")->port, 80);
+  for (const char* bad : {"https://x", "http://", "http://x:0", "ftp://x", "http://x/a?b"}) {
+    EXPECT_FALSE(ParseServerUrl(bad)) << bad;
+  }
+  EXPECT_EQ(ParseRunId("42"), 42);
+  for (const char* bad : {"0", "-1", "1e3", "", "9999999999999999999"}) EXPECT_FALSE(ParseRunId(bad)) << bad;
+  EXPECT_EQ(ParseBearer("Bearer abc"), "abc");
+  EXPECT_FALSE(ParseBearer("Basic abc"));
+  EXPECT_FALSE(ParseBearer("Bearer "));
+  EXPECT_TRUE(SameSecret("abc", "abc"));
+  EXPECT_FALSE(SameSecret("abc", "abd"));
+  EXPECT_FALSE(SameSecret("abc", "abcd"));
+}
+
+TEST(ServerUnits, TheCommandLinesAreTheDocumentedOnes) {
+  std::string error;
+  const auto serve = ParseScoresCommand({"serve"}, error);
+  ASSERT_TRUE(serve);
+  EXPECT_EQ(serve->serve.listen.host, "127.0.0.1");
+  EXPECT_EQ(serve->serve.listen.port, 8088);
+  const auto submit = ParseScoresCommand({"submit", "rec.txt", "--server", "http://127.0.0.1:8088", "--initials", "ab"}, error);
+  ASSERT_TRUE(submit);
+  EXPECT_EQ(submit->submit.initials, "AB");
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"serve", "--workers"}, {"serve", "--listen", "nowhere"}, {"submit", "rec.txt"},
+        {"submit", "rec.txt", "--server", "http://x", "--initials", "<b>"}, {"remove", "1", "--server", "http://x"},
+        {"play"}, {}}) {
+    EXPECT_FALSE(ParseScoresCommand(bad, error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace
+}  // namespace zo::scores
+
+namespace zo::scores {
+namespace {
+
+TEST(ServerUnits, TheReplaySandboxHasNoSocketsAndNoWritesOutsideItsFolder) {
+  char outside[] = "/tmp/zo-sandbox-XXXXXX";
+  ASSERT_TRUE(mkdtemp(outside));
+  struct Cleanup {
+    const char* path;
+    ~Cleanup() { std::filesystem::remove_all(path); }
+  } cleanup{outside};
+  const std::string work = std::string(outside) + "/work";
+  std::filesystem::create_directory(work);
+  const std::string script = "exec 3<>/dev/tcp/127.0.0.1/9 || echo no-socket; echo x > " + work +
+                             "/inside && echo wrote-inside; echo x > " + outside + "/outside";
+  for (const bool bubblewrap : {false, true}) {
+    std::string note;
+    Sandbox sandbox = PrepareSandbox({}, {"/bin/true"}, note);
+    if (bubblewrap && !sandbox.bubblewrap) GTEST_SKIP() << note;
+    sandbox.bubblewrap = bubblewrap;
+    const SandboxResult run = RunSandboxed(sandbox, {"/bin/bash", "-c", script}, work);
+    SCOPED_TRACE(note + (bubblewrap ? " (bwrap)" : " (rlimits)"));
+    EXPECT_NE(run.out.find("no-socket"), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.out.find("wrote-inside"), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(std::filesystem::exists(std::string(outside) + "/outside"), !bubblewrap);
+    std::filesystem::remove(std::string(outside) + "/outside");
+  }
+}
+
+}  // namespace
+}  // namespace zo::scores

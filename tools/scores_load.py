@@ -1,0 +1,241 @@
+#!/usr/bin/env python3
+"""Load run of the score server, on loopback only, bounded in count and time.
+
+Starts `zenthopulas-scores serve` on 127.0.0.1 with a fresh database, sends it
+distinct recordings of real games from many submitting clients while as many
+readers read the table, waits until every accepted run is verified or
+rejected, and reports:
+
+  - recordings verified per second, per worker core;
+  - p50 and p99 latency of submissions and of table reads (the readers read
+    while the submissions go on);
+  - that every accepted run ended verified or rejected exactly once;
+  - the cost of a verification against a bare `zenthopulas-sim --replay`
+    of the same recordings (CPU time, from the server's log);
+  - the server's peak resident memory.
+
+  python3 tools/scores_load.py BUILD_DIR [--recordings 2000] [--submitters 64]
+                               [--readers 64] [--workers 4] [--db sqlite|postgresql URL]
+"""
+import argparse
+import http.client
+import json
+import os
+import random
+import re
+import resource
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def whole_game(shift):
+    """The runner's scripted whole game as a recording, every event `shift` presents later."""
+    lines = ["zenthopulas-recording 1", "version 1.0.0", "fixedScaleDisplay %d" % FIXED,
+             "zo.cfg missing", "zo.dat missing"]
+    with open(os.path.join(ROOT, "tests/web/scripts/whole-game.txt")) as script:
+        for line in script:
+            line = line.strip()
+            if not line or line.startswith("#") or "escape" in line:
+                continue
+            present, rest = line.split(" ", 1)
+            lines.append("%d %s" % (int(present) + shift, rest))
+    lines.append("%d end" % (3000 + shift))
+    return ("\n".join(lines) + "\n").encode()
+
+
+def percentile(values, p):
+    if not values:
+        return float("nan")
+    values = sorted(values)
+    return values[min(len(values) - 1, int(round(p / 100.0 * (len(values) - 1))))]
+
+
+class Client:
+    def __init__(self, port):
+        self.port = port
+        self.conn = None
+
+    def request(self, method, path, body=None):
+        for attempt in range(2):
+            try:
+                if self.conn is None:
+                    self.conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60)
+                self.conn.request(method, path, body=body, headers={"Content-Type": "text/plain"} if body else {})
+                response = self.conn.getresponse()
+                data = response.read()
+                return response.status, data
+            except (OSError, http.client.HTTPException):
+                self.conn = None
+                if attempt:
+                    return 0, b""
+        return 0, b""
+
+
+def main():
+    global FIXED
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--recordings", type=int, default=2000)
+    parser.add_argument("--submitters", type=int, default=64)
+    parser.add_argument("--readers", type=int, default=64)
+    parser.add_argument("--workers", type=int, default=4)
+    parser.add_argument("--db", default="")
+    parser.add_argument("--max-seconds", type=int, default=900)
+    args = parser.parse_args()
+    scores = os.path.join(args.build, "zenthopulas-scores")
+    runner = os.path.join(args.build, "zenthopulas-sim")
+    cache = open(os.path.join(args.build, "CMakeCache.txt")).read()
+    FIXED = 0 if re.search(r"ZO_FIXED_SCALE_DISPLAY:BOOL=(OFF|0|FALSE)", cache) else 1
+
+    work = tempfile.mkdtemp(prefix="zo-load-")
+    db = args.db or "sqlite:%s/scores.sqlite" % work
+    log_path = os.path.join(work, "server.log")
+    log = open(log_path, "w")
+    server = subprocess.Popen([scores, "serve", "--listen", "127.0.0.1:0", "--db", db, "--workers", str(args.workers),
+                               "--submit-rate", "0", "--read-rate", "0", "--max-connections", "1024",
+                               "--temp", work], stdout=subprocess.PIPE, stderr=log, text=True)
+    first = server.stdout.readline()
+    port = int(first.strip().rstrip("/").rsplit(":", 1)[1])
+    deadline = time.time() + args.max_seconds
+
+    recordings = [whole_game(i) for i in range(args.recordings)]
+    queue = list(range(args.recordings))
+    lock = threading.Lock()
+    submit_ms, read_ms, accepted, statuses = [], [], [], {}
+    submitting_done = threading.Event()
+
+    def submitter():
+        client = Client(port)
+        while time.time() < deadline:
+            with lock:
+                if not queue:
+                    return
+                i = queue.pop()
+            start = time.perf_counter()
+            status, body = client.request("POST", "/api/runs?initials=L%02d" % (i % 100), recordings[i])
+            elapsed = (time.perf_counter() - start) * 1000
+            with lock:
+                submit_ms.append(elapsed)
+                statuses[status] = statuses.get(status, 0) + 1
+                if status == 202:
+                    accepted.append(json.loads(body)["id"])
+
+    def reader():
+        client = Client(port)
+        rng = random.Random(threading.get_ident())
+        while not submitting_done.is_set() and time.time() < deadline:
+            start = time.perf_counter()
+            if rng.random() < 0.7:
+                status, _ = client.request("GET", "/api/top?limit=100")
+            else:
+                status, _ = client.request("GET", "/api/runs/%d" % rng.randint(1, args.recordings))
+            elapsed = (time.perf_counter() - start) * 1000
+            with lock:
+                read_ms.append(elapsed)
+            time.sleep(0.01)
+
+    started = time.time()
+    threads = [threading.Thread(target=submitter) for _ in range(args.submitters)]
+    readers = [threading.Thread(target=reader) for _ in range(args.readers)]
+    for t in threads + readers:
+        t.start()
+    for t in threads:
+        t.join()
+    submitting_done.set()
+    submitted_at = time.time()
+
+    final = {}
+    poller = Client(port)
+    while time.time() < deadline and len(final) < len(accepted):
+        for run in accepted:
+            if run in final:
+                continue
+            status, body = poller.request("GET", "/api/runs/%d" % run)
+            if status == 200:
+                state = json.loads(body)
+                if state["state"] != "queued":
+                    final[run] = state
+        time.sleep(0.2)
+    finished = time.time()
+    for t in readers:
+        t.join()
+
+    # Each verdict entered once: the log names each run's verdict once, and a
+    # second look finds the same verdict.
+    with open(log_path) as text:
+        verdict_lines = re.findall(r"run (\d+): (verified|rejected)", text.read())
+    per_run = {}
+    for run, _ in verdict_lines:
+        per_run[int(run)] = per_run.get(int(run), 0) + 1
+    changed = 0
+    for run in accepted[:200]:
+        status, body = poller.request("GET", "/api/runs/%d" % run)
+        if status != 200 or json.loads(body)["state"] != final.get(run, {}).get("state"):
+            changed += 1
+    peak_kib = 0
+    with open("/proc/%d/status" % server.pid) as status_file:
+        for line in status_file:
+            if line.startswith("VmHWM:"):
+                peak_kib = int(line.split()[1])
+    server.terminate()
+    server.wait(timeout=60)
+
+    # Bare replays of a sample, one after another: CPU time of the runner alone.
+    sample = recordings[:100]
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    bare_start = time.perf_counter()
+    for data in sample:
+        path = os.path.join(work, "bare.txt")
+        with open(path, "wb") as out:
+            out.write(data)
+        subprocess.run([runner, "--replay", path, "--summary", "--dir", work], stdout=subprocess.DEVNULL, check=True)
+    bare_wall = (time.perf_counter() - bare_start) / len(sample)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    bare_cpu = ((after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)) / len(sample)
+    with open(log_path) as text:
+        cpu = [float(v) for v in re.findall(r"replay: status 0, signal 0, cpu ([0-9.]+) s", text.read())]
+    verify_cpu = statistics.mean(cpu) if cpu else float("nan")
+
+    verified = sum(1 for s in final.values() if s["state"] == "verified")
+    rejected = sum(1 for s in final.values() if s["state"] == "rejected")
+    span = finished - started
+    report = {
+        "date": time.strftime("%Y-%m-%d"),
+        "database": db.split(":")[0],
+        "workers": args.workers,
+        "recordings": args.recordings,
+        "submitters": args.submitters,
+        "readers": args.readers,
+        "submission statuses": statuses,
+        "accepted": len(accepted),
+        "verified": verified,
+        "rejected": rejected,
+        "lost (accepted, never final)": len(accepted) - len(final),
+        "verdicts logged more than once": sum(1 for n in per_run.values() if n > 1),
+        "verdicts that changed on a second look": changed,
+        "seconds, first submission to last verdict": round(span, 1),
+        "seconds, submissions alone": round(submitted_at - started, 1),
+        "verified per second": round(verified / span, 1),
+        "verified per second per worker": round(verified / span / args.workers, 1),
+        "submission latency ms p50/p99": [round(percentile(submit_ms, 50), 1), round(percentile(submit_ms, 99), 1)],
+        "read latency ms p50/p99": [round(percentile(read_ms, 50), 1), round(percentile(read_ms, 99), 1)],
+        "reads": len(read_ms),
+        "bare replay cpu s / wall s": [round(bare_cpu, 4), round(bare_wall, 4)],
+        "verification replay cpu s (sandbox + runner)": round(verify_cpu, 4),
+        "verification / bare cpu": round(verify_cpu / bare_cpu, 2) if bare_cpu else None,
+        "server peak RSS KiB": peak_kib,
+    }
+    print(json.dumps(report, indent=1))
+    subprocess.run(["rm", "-rf", work])
+    ok = len(accepted) == len(final) and not report["verdicts logged more than once"] and not changed
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
