@@ -70,8 +70,7 @@ int RunSession(Platform& machine, const SessionOptions& options) {
       WriteTraceLine(line, p, presents, platform.Ticks(), p.sound.TakeStarts(), p.sound.TakeStops());
       options.trace(line);
     } else {
-      p.sound.TakeStarts();
-      p.sound.TakeStops();
+      p.sound.ForgetLog();
     }
     if (options.picture && options.pngAt.count(presents)) options.picture(p.canvas.picture, presents);
     if (options.screenShown && shownScreen != p.current) {

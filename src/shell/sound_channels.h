@@ -36,6 +36,11 @@ class SoundChannels {
   // Sounds started and channels stopped since the last call.
   std::vector<SoundStart> TakeStarts() { return std::exchange(started_, {}); }
   std::vector<int> TakeStops() { return std::exchange(stopped_, {}); }
+  // Drops that log without handing it out (no trace is written).
+  void ForgetLog() {
+    started_.clear();
+    stopped_.clear();
+  }
 
  private:
   struct LoadedSound {
