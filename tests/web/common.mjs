@@ -170,9 +170,12 @@ export function canvasNow(page) {
   });
 }
 
-export async function expectCanvasIsRunnerPicture(page, input, storage, what) {
+// The input is the page's log read with the canvas: its lines are written at
+// the present after their own, so a log read earlier could miss a key taken
+// in between, and one read later could hold keys for presents past the picture's.
+export async function expectCanvasIsRunnerPicture(page, storage, what) {
   const shot = await canvasNow(page);
-  const runner = runnerTrace(input, storage, ['--frames', String(shot.present), '--png-at', String(shot.present)]);
+  const runner = runnerTrace(shot.input, storage, ['--frames', String(shot.present), '--png-at', String(shot.present)]);
   const picture = await decodePng(page, fs.readFileSync(path.join(runner.dir, `frame-${shot.present}.png`)));
   if (picture.width !== shot.width || picture.height !== shot.height) throw new Error(`${what}: picture sizes differ`);
   const lines = (await traceLines(page)).slice(0, shot.present);

@@ -123,10 +123,12 @@ async function realInput(browser, base) {
     startX, startAllowanceMs, 'the base moves left');
   await page.keyboard.up('ArrowLeft');
   await page.keyboard.press('Space');
-  await waitFor(page, () => JSON.parse(document.getElementById('zo-trace').lastChild.textContent).playerShotY < 150,
-    null, startAllowanceMs, 'the shot flies');
-  const shot = await expectCanvasIsRunnerPicture(page, await page.evaluate(() => document.getElementById('zo-input').textContent),
-    seeded, 'real keys');
+  // (No shot has y 0: the shot must be in flight.)
+  await waitFor(page, () => {
+    const t = JSON.parse(document.getElementById('zo-trace').lastChild.textContent);
+    return t.playerShotActive && t.playerShotY < 150;
+  }, null, startAllowanceMs, 'the shot flies');
+  const shot = await expectCanvasIsRunnerPicture(page, seeded, 'real keys');
   // Full screen (the default): the largest whole enlargement that fits the viewport.
   const scale = Math.floor(Math.min(shot.viewport[0] / 320, shot.viewport[1] / 240));
   if (shot.cssWidth !== 320 * scale) throw new Error(`full screen shows ${shot.cssWidth} px wide, not ${320 * scale}`);
@@ -175,7 +177,7 @@ async function bestScoreSurvivesReload(page, base, seeded) {
   await waitFor(page, () => document.getElementById('zo-trace').childNodes.length >= 10, null, startAllowanceMs, 'reloaded title');
   const first = await page.evaluate(() => JSON.parse(document.getElementById('zo-trace').firstChild.textContent));
   if (first.hiScore !== best) throw new Error(`after a reload the title shows a best of ${first.hiScore}, not ${best}`);
-  await expectCanvasIsRunnerPicture(page, '', { 'zo.cfg': stored.cfg, 'zo.dat': stored.dat }, 'after a reload');
+  await expectCanvasIsRunnerPicture(page, { 'zo.cfg': stored.cfg, 'zo.dat': stored.dat }, 'after a reload');
   console.log(`ok   the new best ${best} is shown after a reload`);
 }
 

@@ -153,6 +153,7 @@ export async function touchPlaysAWholeGame(browser, base) {
   await expectNothingHeldSoon(page, 'the focus lost with a finger down');
   await page.evaluate(() => window.dispatchEvent(new Event('focus')));
   await touches.up(1);
+  await logSettled(page);
   const ups = (await inputLines(page)).filter((l) => l.endsWith(' up right')).length;
   const downs = (await inputLines(page)).filter((l) => l.endsWith(' down right')).length;
   if (ups !== downs) throw new Error(`right went down ${downs} times and up ${ups} times`);
@@ -189,9 +190,8 @@ export async function touchPlaysAWholeGame(browser, base) {
   const fillers = await fillStorage(page);
   await waitForScreen(page, 'title', 5000 * worstFrameMs + startAllowanceMs, 'the title after the game');
   await expectNothingHeld(page, 'the whole game');
-  const input = (await inputLines(page)).join('\n') + '\n';
-  const shot = await expectCanvasIsRunnerPicture(page, input, seeded, 'the game played by touch');
-  const runner = runnerTrace(input, seeded, ['--frames', String(shot.present)]);
+  const shot = await expectCanvasIsRunnerPicture(page, seeded, 'the game played by touch');
+  const runner = runnerTrace(shot.input, seeded, ['--frames', String(shot.present)]);
   const best = JSON.parse(runner.lines[runner.lines.length - 1]).hiScore;
   if (best !== score) throw new Error(`the runner's best is ${best} after a game with ${score}`);
   console.log(`ok   a whole game by touch, to a new best of ${best}`);
@@ -228,6 +228,14 @@ function fillStorage(page) {
     }
     return count;
   });
+}
+
+// A frame's input lines reach the log at the present after their own: two
+// presents on, every key the page has taken is in it.
+async function logSettled(page) {
+  const now = (await lastLine(page)).present;
+  await waitForTrace(page, (p) => JSON.parse(document.getElementById('zo-trace').lastChild.textContent).present >= p + 2,
+    now, 'two presents more');
 }
 
 // The key events of a release reach the log within a frame or so.
