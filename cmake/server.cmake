@@ -10,14 +10,14 @@ set(ZO_WWW_DIR ${CMAKE_SOURCE_DIR}/src/server/www)
 set(ZO_WWW_SOURCE ${CMAKE_BINARY_DIR}/generated/www_files.cpp)
 set(ZO_WWW_FILES
   /table|text/html|${ZO_WWW_DIR}/table.html
-  /table.js|text/javascript|${ZO_WWW_DIR}/table.js
-  /table.css|text/css|${ZO_WWW_DIR}/table.css)
+  /table-page.js|text/javascript|${ZO_WWW_DIR}/table-page.js
+  /table-page.css|text/css|${ZO_WWW_DIR}/table-page.css)
 add_custom_command(
   OUTPUT ${ZO_WWW_SOURCE}
   COMMAND ${CMAKE_COMMAND} "-DOUTPUT=${ZO_WWW_SOURCE}" "-DFILES=${ZO_WWW_FILES}"
           -P ${CMAKE_SOURCE_DIR}/cmake/embed_files.cmake
-  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/embed_files.cmake ${ZO_WWW_DIR}/table.html ${ZO_WWW_DIR}/table.js
-          ${ZO_WWW_DIR}/table.css
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/embed_files.cmake ${ZO_WWW_DIR}/table.html ${ZO_WWW_DIR}/table-page.js
+          ${ZO_WWW_DIR}/table-page.css
   COMMENT "Embedding the table page"
   VERBATIM)
 

@@ -254,7 +254,8 @@ void AddRoutes(httplib::Server& server, RouteContext& context) {
       Reply(res, 200, json{{"default", kDefaultBoard}, {"boards", store.Boards()}});
     });
   });
-  for (const char* path : {"/table", "/table.js", "/table.css"}) {
+  for (const std::string_view name : kOwnTopNames) {
+    const std::string path = "/" + std::string(name);
     const WwwFile* file = FindWwwFile(path);
     if (!file) continue;
     server.Get(path, [file](const httplib::Request&, httplib::Response& res) {

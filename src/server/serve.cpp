@@ -181,6 +181,14 @@ int RunServe(const ServeOptions& o) {
     std::fprintf(stderr, "zenthopulas-scores: --web %s is not a folder\n", o.web.c_str());
     work.stop = true;
   }
+  for (const std::string_view own : kOwnTopNames) {
+    std::error_code error;
+    if (context.web && !work.stop && std::filesystem::exists(std::filesystem::path(o.web) / own, error)) {
+      std::fprintf(stderr, "zenthopulas-scores: --web %s holds %.*s, which would hide the server's own /%.*s\n",
+                   o.web.c_str(), static_cast<int>(own.size()), own.data(), static_cast<int>(own.size()), own.data());
+      work.stop = true;
+    }
+  }
   AddRoutes(server, context);
   int port = o.listen.port;
   if (!work.stop) {

@@ -5,7 +5,7 @@
 namespace zo::scores {
 
 struct WwwFile {
-  std::string_view path;  // as served, "/table.js"
+  std::string_view path;  // as served, "/table-page.js"
   std::string_view type;
   std::string_view bytes;
 };

@@ -44,7 +44,7 @@ TEST_P(ServerApi, RealGamesAreVerifiedWithTheReplaysScoreAndShownOnTheTable) {
   const Reply page = server.Get("/table");
   EXPECT_EQ(page.status, 200);
   EXPECT_NE(page.header("Content-Security-Policy").find("script-src 'self'"), std::string::npos);
-  EXPECT_NE(server.Get("/table.js").body.find("textContent"), std::string::npos);
+  EXPECT_NE(server.Get("/table-page.js").body.find("textContent"), std::string::npos);
 }
 
 TEST_P(ServerApi, AChangedEventGetsItsOwnReplayedScore) {
@@ -195,6 +195,7 @@ TEST_P(ServerApi, TheBrowserBuildIsServedBesideTheTable) {
   const std::string web = folder_ + "/web";
   std::filesystem::create_directory(web);
   WriteText(web + "/index.html", "<!doctype html><title>game</title>");
+  WriteText(web + "/table.js", "// the game page's own");
   ServerProcess server = Start({"--web", web, "--workers", "0"});
   for (const char* path : {"/", "/index.html"}) {
     const Reply page = server.Get(path);
@@ -204,7 +205,21 @@ TEST_P(ServerApi, TheBrowserBuildIsServedBesideTheTable) {
     EXPECT_EQ(page.header("X-Content-Type-Options"), "nosniff");
   }
   EXPECT_EQ(server.Get("/table").status, 200);
+  EXPECT_NE(server.Get("/table-page.js").body.find("textContent"), std::string::npos);
+  EXPECT_EQ(server.Get("/table.js").body, "// the game page's own");
   EXPECT_EQ(server.Get("/../etc/passwd").status, 404);
+}
+
+TEST_P(ServerApi, ABrowserBuildThatWouldHideTheServersOwnPathsIsRefused) {
+  for (const char* own : {"api", "table", "table-page.js"}) {
+    const std::string web = folder_ + "/web-" + own;
+    std::filesystem::create_directories(web + "/" + own);
+    const std::string command = std::string(ZO_SCORES_PATH) + " serve --listen 127.0.0.1:0 --db '" + db_ + "' --web " +
+                                web + " >" + web + ".out 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1) << own;
+    EXPECT_NE(ReadText(web + ".out").find("which would hide the server's own /" + std::string(own)), std::string::npos)
+        << ReadText(web + ".out");
+  }
 }
 
 ZO_BACKENDS(ServerApi);
