@@ -101,9 +101,15 @@ export function expectSameTrace(pageLines, runnerLines, what) {
   }
 }
 
+// Polled with page.evaluate, which the page's Content-Security-Policy
+// allows (waitForFunction's polling evaluates a string, which it forbids).
 export async function waitFor(page, predicate, arg, timeoutMs, what) {
   try {
-    await page.waitForFunction(predicate, arg, { timeout: timeoutMs, polling: 250 });
+    const deadline = Date.now() + timeoutMs;
+    while (!(await page.evaluate(predicate, arg))) {
+      if (Date.now() > deadline) throw new Error('timed out');
+      await new Promise((r) => setTimeout(r, 250));
+    }
   } catch (e) {
     const last = await page.evaluate(() => {
       const pre = document.getElementById('zo-trace');
@@ -111,7 +117,7 @@ export async function waitFor(page, predicate, arg, timeoutMs, what) {
       return (pre.lastChild ? pre.lastChild.textContent : '(no trace)').slice(0, 300) +
         ' | message: ' + document.getElementById('zo-message').textContent + ' | input: ' + input.join('; ');
     });
-    throw new Error(`${what}: not within ${timeoutMs} ms; last: ${last}`);
+    throw new Error(`${what}: not within ${timeoutMs} ms (${e.message.split("\n")[0]}); last: ${last}`);
   }
 }
 

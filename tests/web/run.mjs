@@ -19,7 +19,9 @@
 //  - a page whose .wasm cannot be loaded says so;
 //  - a whole game on a phone by touch (touch.mjs); the page's notes, its
 //    table form, a recording from its server and ?bench (notes.mjs); the
-//    page installs, works offline and updates cleanly (offline.mjs).
+//    page installs, works offline and updates cleanly (offline.mjs); the
+//    table page's "watch" and the page's form against the real score server
+//    on SQLite and PostgreSQL (scores.mjs).
 // Usage: node run.mjs WEB_BUILD_DIR RUNNER_EXECUTABLE
 // Waits are bounded generously (a loaded 2-core machine may run the page at
 // a fraction of 60 frames per second); no timing is ever compared.
@@ -34,6 +36,7 @@ import {
 } from './common.mjs';
 import { installsAndWorksOffline } from './offline.mjs';
 import { pageNotes } from './notes.mjs';
+import { realScoreServer } from './scores.mjs';
 import { touchPlaysAWholeGame } from './touch.mjs';
 
 // ?trace&replay=NAME gives the trace of the runner's --replay NAME; keys
@@ -208,6 +211,7 @@ async function main() {
     await touchPlaysAWholeGame(browser, base);
     await pageNotes(browser, base);
     await installsAndWorksOffline();
+    await realScoreServer(browser);
   } finally {
     await browser.close();
     server.close();
