@@ -19,6 +19,7 @@ inline constexpr const char* kRunnerQuiet = "Runner/no_trace_no_pictures";
 inline constexpr const char* kRunnerDrawing = "Runner/drawing_every_frame";
 inline constexpr const char* kRunnerTrace = "Runner/full_trace";
 inline constexpr const char* kRecordingFrame = "Recording/one_frame";
+inline constexpr const char* kVerifyAgainstBare = "Verify/whole_game_against_bare_replay";
 
 // Frames one replay of the runner covers (ten minutes at 60 a second).
 inline constexpr long long kRunnerFrames = 36000;

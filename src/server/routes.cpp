@@ -255,7 +255,8 @@ void AddRoutes(httplib::Server& server, RouteContext& context) {
     });
   });
   for (const std::string_view name : kOwnTopNames) {
-    const std::string path = "/" + std::string(name);
+    std::string path = "/";
+    path += name;
     const WwwFile* file = FindWwwFile(path);
     if (!file) continue;
     server.Get(path, [file](const httplib::Request&, httplib::Response& res) {
