@@ -2,7 +2,8 @@
 // `zenthopulas-sim --replay FILE --summary` of the same recording: each
 // iteration runs the bare replay and then the server's whole verification
 // (temporary folder, sandbox, runner, verdict), each timed on the clock,
-// since a worker is busy for that long. The recording is the runner's
+// since a worker is busy for that long. The sandbox is the server's: one
+// sandbox host kept for all the replays, started before the first. The recording is the runner's
 // record of the scripted whole game (48 seconds of play, about 2,900
 // presents); the sandbox costs about the same for any length, so longer
 // games come nearer to the bare cost.
@@ -65,7 +66,7 @@ void VerifyAgainstBare(benchmark::State& state) {
 
   scores::Verifier verifier;
   std::string note;
-  verifier.sandbox = scores::PrepareSandbox(scores::SandboxLimits{}, {ZO_SIM_PATH, "--version"}, note);
+  verifier.sandbox = scores::PrepareSandbox(scores::SandboxLimits{}, {ZO_SIM_PATH, "--version"}, note, ZO_SCORES_PATH);
   verifier.runners[ZO_FIXED_SCALE_DISPLAY] = {ZO_SIM_PATH, ZO_VERSION};
   verifier.tempRoot = folder.string();
   double bare = 0.0;
@@ -95,7 +96,9 @@ void VerifyAgainstBare(benchmark::State& state) {
     state.counters["verify_ms"] = verified / n * 1e3;
     state.counters["ratio"] = verified / bare;
   }
-  state.SetLabel(verifier.sandbox.bubblewrap ? "bubblewrap and limits" : "limits alone");
+  state.SetLabel(!verifier.sandbox.bubblewrap         ? "limits alone"
+                 : verifier.sandbox.hostProgram.empty() ? "bubblewrap for each replay and limits"
+                                                        : "sandbox host and limits");
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
 }

@@ -34,6 +34,9 @@ add_library(zo_server STATIC
   src/server/request_text.cpp
   src/server/routes.cpp
   src/server/sandbox.cpp
+  src/server/sandbox_child.cpp
+  src/server/sandbox_host.cpp
+  src/server/sandbox_link.cpp
   src/server/scores_options.cpp
   src/server/serve.cpp
   src/server/store.cpp
@@ -83,7 +86,8 @@ if(ZO_BUILD_TESTS)
     tests/server/server_api_test.cpp
     tests/server/server_faults_test.cpp
     tests/server/server_harness.cpp
-    tests/server/server_units_test.cpp)
+    tests/server/server_units_test.cpp
+    tests/server/sandbox_host_test.cpp)
   target_link_libraries(zo_server_tests PRIVATE zo_server GTest::gtest GTest::gtest_main)
   target_compile_definitions(zo_server_tests PRIVATE
     ZO_SCORES_PATH="$<TARGET_FILE:zenthopulas-scores>"

@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "server/client.h"
+#include "server/sandbox_host.h"
 #include "server/scores_options.h"
 #include "server/serve.h"
 
 int main(int argc, char** argv) {
   using namespace zo::scores;
+  // Internal, not in the usage: the server starts it inside its sandbox.
+  if (argc == 2 && std::string(argv[1]) == "sandbox-host") return RunSandboxHost();
   std::string error;
   const auto command = ParseScoresCommand(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!command) {

@@ -33,12 +33,18 @@ struct SandboxResult {
 struct Sandbox {
   bool bubblewrap = false;  // use bwrap, found and tried at start
   std::string bwrapPath;
+  // With bwrap: the server program whose `sandbox-host` keeps one sandbox
+  // per thread for all its replays (sandbox_host.h), found working at start;
+  // empty: a bwrap for each replay.
+  std::string hostProgram;
   SandboxLimits limits;
 };
 
 // Finds bwrap and tries it with `probe` (a program and its arguments that
-// must exit 0 inside the sandbox). `note` says what was decided, for the log.
-Sandbox PrepareSandbox(const SandboxLimits& limits, const std::vector<std::string>& probe, std::string& note);
+// must exit 0 inside the sandbox), then through `hostProgram`'s sandbox host
+// when one is named. `note` says what was decided, for the log.
+Sandbox PrepareSandbox(const SandboxLimits& limits, const std::vector<std::string>& probe, std::string& note,
+                       const std::string& hostProgram = {});
 
 // Runs `command` (absolute program path first) in the sandbox; `workDir` is
 // the one writable folder, also its working folder.

@@ -23,10 +23,15 @@ namespace {
 
 constexpr int kHttpThreads = 128;  // each serves one connection at a time
 
-std::string OwnFolder() {
+std::string OwnProgram() {
   std::error_code ec;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : self.parent_path().string();
+  return ec ? std::string() : self.string();
+}
+
+std::string OwnFolder() {
+  const std::string self = OwnProgram();
+  return self.empty() ? std::string(".") : std::filesystem::path(self).parent_path().string();
 }
 
 bool Executable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
@@ -61,7 +66,7 @@ bool PrepareVerifier(const ServeOptions& o, Verifier& verifier) {
     Log("replays run under resource limits alone (--sandbox rlimits)");
   } else {
     std::string note;
-    verifier.sandbox = PrepareSandbox(limits, {probe, "--version"}, note);
+    verifier.sandbox = PrepareSandbox(limits, {probe, "--version"}, note, OwnProgram());
     Log(note);
     if (o.sandbox == "bwrap" && !verifier.sandbox.bubblewrap) {
       std::fprintf(stderr, "zenthopulas-scores: --sandbox bwrap, and bubblewrap cannot run here\n");
