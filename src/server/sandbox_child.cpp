@@ -130,7 +130,10 @@ pid_t ForkLimited(const ChildPlan& plan) {
   const SandboxLimits& l = plan.limits;
   const auto processes = static_cast<rlim_t>(plan.processes);
   const pid_t parent = getpid();
-  const pid_t pid = fork();
+  // vfork, as posix_spawn does: the child borrows this process's memory and
+  // only makes system calls until it execs or exits, where a fork's copy of
+  // the page tables would cost milliseconds a replay.
+  const pid_t pid = vfork();
   if (pid != 0) return pid;
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
