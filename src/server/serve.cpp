@@ -15,6 +15,7 @@
 #include "server/data_folder.h"
 #include "server/log.h"
 #include "server/routes.h"
+#include "server/sandbox_host.h"
 #include "server/worker.h"
 
 namespace zo::scores {
@@ -92,6 +93,7 @@ bool PrepareVerifier(const ServeOptions& o, Verifier& verifier) {
     Log("fixedScaleDisplay " + std::to_string(variant) + " recordings of version " + version + " replay with " +
         paths[variant]);
   }
+  StopSandboxHosts();  // the workers start their own
   return !verifier.runners[0].path.empty() || !verifier.runners[1].path.empty();
 }
 
