@@ -36,6 +36,8 @@ const ZoPage = (() => {
   const KEY_DOWN = 0, KEY_UP = 1, FOCUS_LOST = 2, FOCUS_GAINED = 3;
   const events = [];  // packed: type << 16 | repeat << 12 | scancode
   let running = false;
+  let runs = 0;  // the program's runs in this page
+  const replayNote = document.getElementById('zo-replay');
   let restartAsked = false;
 
   // The input in use, for the help shown beside the picture: 'keys',
@@ -304,6 +306,9 @@ const ZoPage = (() => {
     appendInput(line) { inputPre.appendChild(document.createTextNode(line + '\n')); },
 
     started() {
+      // The first run plays the recording asked for; the runs after it are the player's.
+      replayNote.hidden = page.replayText === null || runs++ > 0;
+      replayNote.querySelector('a').hidden = !page.replayName.startsWith('/api/');
       running = page.running = true;
       restartAsked = false;
       delete message.dataset.ended;

@@ -17,7 +17,8 @@
 //    reload;
 //  - F10 offers screenshot.jpg and screenshot.png downloads;
 //  - a page whose .wasm cannot be loaded says so;
-//  - a whole game on a phone by touch (touch.mjs); the page's notes, its
+//  - a whole game on a phone by touch, sound on the first touch, a gamepad
+//    button hiding the touch controls (touch.mjs); the page's notes, its
 //    table form, a recording from its server and ?bench (notes.mjs); the
 //    page installs, works offline and updates cleanly (offline.mjs); the
 //    table page's "watch" and the page's form against the real score server
@@ -37,7 +38,7 @@ import {
 import { installsAndWorksOffline } from './offline.mjs';
 import { pageNotes } from './notes.mjs';
 import { realScoreServer } from './scores.mjs';
-import { touchPlaysAWholeGame } from './touch.mjs';
+import { touchPlaysAWholeGame, touchSoundAndGamepad } from './touch.mjs';
 
 // ?trace&replay=NAME gives the trace of the runner's --replay NAME; keys
 // pressed during the replay change nothing; localStorage stays as it was.
@@ -209,6 +210,7 @@ async function main() {
     await realInput(browser, base);
     await missingWasmIsReported(browser, base);
     await touchPlaysAWholeGame(browser, base);
+    await touchSoundAndGamepad(browser, base);
     await pageNotes(browser, base);
     await installsAndWorksOffline();
     await realScoreServer(browser);

@@ -1,7 +1,8 @@
 // The page and the table against the real score server (zenthopulas-scores
 // serve --web, beside the runner), once on SQLite and once on PostgreSQL:
 //  - a verified entry is on the table page; its "watch" link plays the
-//    entry's recording in the game page to its end, where the canvas is the
+//    entry's recording in the game page (which says so, with a way back to
+//    the table) to its end, where the canvas is the
 //    runner's picture of its last present, and the same page with ?trace
 //    gives the runner's trace of that recording;
 //  - a game played with keys in the page is kept, the page's form sends it,
@@ -122,6 +123,12 @@ async function watchFromTheTable(browser, base, what) {
   if (cells[1] !== 'WAT' || cells[2] !== String(entry.score)) throw new Error(`${what}: the table shows ${cells}`);
   await row.getByText('watch').click();
   await page.waitForURL(`${base}/index.html?replay=/api/runs/${id}/recording`, { timeout: startAllowanceMs });
+  await waitFor(page, () => !document.getElementById('zo-replay').hidden, null, startAllowanceMs, `${what}: the replay note`);
+  const note = await page.evaluate(() => {
+    const p = document.getElementById('zo-replay');
+    return { shown: !p.hidden && p.getBoundingClientRect().height > 0, back: p.querySelector('a:not([hidden])')?.getAttribute('href') };
+  });
+  if (!note.shown || note.back !== '/table') throw new Error(`${what}: the watched game says ${JSON.stringify(note)}`);
   const runnerLines = runnerReplay(file).lines;
   const last = runnerLines.map((l) => JSON.parse(l).present).filter((p) => p !== undefined).pop();
   await waitFor(page, () => document.getElementById('zo-message').dataset.ended === '1', null,

@@ -244,3 +244,45 @@ async function expectNothingHeldSoon(page, what) {
   while ((await keysHeld(page)).length && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
   await expectNothingHeld(page, what);
 }
+
+// Sound starts on the first touch; a gamepad button hides the touch
+// controls and shows the gamepad's help; the next touch brings them back.
+// (Headless Chromium has no gamepad: the page is handed one that has its
+// first button held, as navigator.getGamepads would report it.)
+export async function touchSoundAndGamepad(browser, base) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
+    isMobile: true, hasTouch: true });
+  await context.addInitScript(() => {
+    const Made = window.AudioContext;
+    window.madeAudio = [];
+    window.AudioContext = class extends Made {
+      constructor(...args) {
+        super(...args);
+        window.madeAudio.push(this);
+      }
+    };
+  });
+  const page = await context.newPage();
+  await page.goto(`${base}/index.html`);
+  await waitFor(page, () => document.body.dataset.screen === 'title', null, startAllowanceMs, 'title');
+  if (await page.evaluate(() => window.madeAudio.length)) throw new Error('sound started before any touch');
+  const touches = new Touches(await context.newCDPSession(page));
+  await touches.tap(1, await middleOf(page, 'canvas:not([hidden])'));
+  await waitFor(page, () => window.madeAudio.length === 1 && window.madeAudio[0].state === 'running', null,
+    startAllowanceMs, 'sound on the first touch');
+  await waitFor(page, () => !document.getElementById('zo-touch').hidden, null, startAllowanceMs, 'controls on a touch');
+  await page.evaluate(() => {
+    const button = (pressed) => ({ pressed, value: pressed ? 1 : 0 });
+    const pad = { connected: true, axes: [0, 0], buttons: Array.from({ length: 16 }, (_, i) => button(i === 0)) };
+    navigator.getGamepads = () => [pad];
+  });
+  await waitFor(page, () => document.getElementById('zo-touch').hidden && document.body.dataset.input === 'gamepad',
+    null, startAllowanceMs, 'controls hidden by a gamepad button');
+  const help = await page.evaluate(() => [...document.querySelectorAll('.zo-help')].filter((e) => e.offsetParent !== null)
+    .map((e) => e.textContent.trim().slice(0, 8)));
+  if (help.join() !== 'Gamepad:') throw new Error(`with a gamepad the page shows ${JSON.stringify(help)}`);
+  await touches.tap(1, await middleOf(page, 'canvas:not([hidden])'));
+  await waitFor(page, () => !document.getElementById('zo-touch').hidden, null, startAllowanceMs, 'controls back on a touch');
+  console.log('ok   sound starts on the first touch; a gamepad button hides the controls and shows its help; a touch brings them back');
+  await context.close();
+}
