@@ -19,6 +19,7 @@ namespace {
 // Beyond the wall time the host enforces itself: a host that has not
 // answered by then is stuck and replaced.
 constexpr int kAnswerMarginSeconds = 10;
+constexpr std::size_t kMostHosts = 4;  // a thread's
 
 // A host is for one sandbox, one runner folder and one writable folder
 // (the parent of the work folders), all bound when it starts.
@@ -109,7 +110,14 @@ std::optional<SandboxResult> RunInHost(const Sandbox& sandbox, const std::vector
   for (Host& h : hosts.list) {
     if (h.key == key) host = &h;
   }
-  if (!host) host = &hosts.list.emplace_back(Host{key});
+  if (!host) {
+    // A few at most: a caller with ever new folders stops the oldest.
+    if (hosts.list.size() >= kMostHosts) {
+      Stop(hosts.list.front());
+      hosts.list.erase(hosts.list.begin());
+    }
+    host = &hosts.list.emplace_back(Host{key});
+  }
   // Twice at most: a host that died since the last call is replaced.
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (host->pid > 0 && waitpid(host->pid, nullptr, WNOHANG) == host->pid) {
