@@ -131,11 +131,19 @@ bool WriteAll(int fd, const std::string& text) {
 
 std::string EncodeRequest(const SandboxLimits& l, long long processes, const std::string& workDir,
                           const std::vector<std::string>& command) {
-  std::string line = std::to_string(l.cpuSeconds) + " " + std::to_string(l.wallSeconds) + " " +
-                     std::to_string(l.addressSpaceBytes) + " " + std::to_string(l.fileSizeBytes) + " " +
-                     std::to_string(l.outputBytes) + " " + std::to_string(processes) + " " + Escape(workDir);
-  for (const std::string& arg : command) line += " " + Escape(arg);
-  return line + "\n";
+  std::string line;
+  for (const long long n : {static_cast<long long>(l.cpuSeconds), static_cast<long long>(l.wallSeconds),
+                            l.addressSpaceBytes, l.fileSizeBytes, l.outputBytes, processes}) {
+    line += std::to_string(n);
+    line += ' ';
+  }
+  line += Escape(workDir);
+  for (const std::string& arg : command) {
+    line += ' ';
+    line += Escape(arg);
+  }
+  line += '\n';
+  return line;
 }
 
 bool DecodeRequest(const std::string& line, SandboxLimits& l, long long& processes, std::string& workDir,
