@@ -30,8 +30,11 @@ struct TempFolder {
 };
 
 // The server's sandbox with its host, or why there is none here.
-Sandbox HostSandbox(const SandboxLimits& limits, std::string& note) {
+Sandbox HostSandbox(SandboxLimits limits, std::string& note) {
   StopSandboxHosts();
+#ifdef ZO_SANITIZED_RUNNER
+  limits.addressSpaceBytes = 0;  // the sanitizers' shadow memory needs a vast address space, as in the server
+#endif
   Sandbox sandbox = PrepareSandbox(limits, {"/bin/true"}, note, ZO_SCORES_PATH);
   return sandbox;
 }
