@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "server/sandbox_child.h"
+#include "shell/replace_file.h"
 
 // Debian 12's kernel headers stop at Landlock's second version; a later
 // kernel's truncate right is asked for only where the kernel has it.
@@ -114,17 +115,6 @@ void KillLeftovers() {
     if (kill(-1, SIGKILL) != 0 && errno == ESRCH) return;
     usleep(500);
   }
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace

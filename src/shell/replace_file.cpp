@@ -95,17 +95,6 @@ void RemoveLeftTemporaries(const FolderLock& lock, const std::string& target) {
   ::closedir(folder);
 }
 
-bool WriteAll(int descriptor, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    done += static_cast<std::size_t>(wrote);
-  }
-  return true;
-}
-
 // One write at offset 0; a short one counts as failed.
 bool WriteAtStart(int descriptor, const std::string& bytes) {
   ssize_t wrote;
@@ -190,6 +179,17 @@ bool Replaceable(const std::string& path, struct stat& info, bool& exists) {
 }
 
 }  // namespace
+
+bool WriteAll(int descriptor, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
 
 SaveResult SaveFile(const std::string& path, const std::string& bytes, const KeepCheck& keep) {
   const std::string target = FollowLinks(path);

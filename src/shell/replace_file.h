@@ -57,4 +57,8 @@ bool FinishReplace(PendingFile& pending);
 // Drops the stream; `path` is as it was.
 void AbandonReplace(PendingFile& pending);
 
+// All of `bytes` to `descriptor`, going on after interruptions and short
+// writes; false on an error.
+bool WriteAll(int descriptor, const std::string& bytes);
+
 }  // namespace zo
