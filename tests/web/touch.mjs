@@ -38,8 +38,12 @@ async function expectNothingHeld(page, what) {
   console.log(`ok   ${what}: no key left held`);
 }
 
-const waitForLog = (page, text, what) => waitFor(page, (t) => document.getElementById('zo-input').textContent.includes(t),
-  text, startAllowanceMs, what);
+// The log's lines ending with `text`; and a wait for one more of them than
+// the `before` it had, as the log holds older lines of the same key.
+const logCount = async (page, text) => (await inputLines(page)).filter((l) => l.endsWith(text)).length;
+const waitForLog = (page, text, before, what) => waitFor(page, ([t, n]) =>
+  document.getElementById('zo-input').textContent.split('\n').filter((l) => l.endsWith(t)).length > n,
+[text, before], startAllowanceMs, what);
 const waitForTrace = (page, predicate, arg, what) => waitFor(page, predicate, arg, startAllowanceMs, what);
 const shown = (page) => page.evaluate(() => !document.getElementById('zo-touch').hidden);
 
@@ -125,8 +129,9 @@ export async function touchPlaysAWholeGame(browser, base) {
     const t = JSON.parse(document.getElementById('zo-trace').lastChild.textContent);
     return t.baseX < x - 20 && t.shotsFired > n;
   }, [startX, fired], 'the base moves left and fires');
+  const spaceUps = await logCount(page, ' up space');
   await touches.up(2);
-  await waitForLog(page, ' up space', 'fire let go');
+  await waitForLog(page, ' up space', spaceUps, 'fire let go');
   if ((await keysHeld(page)).join() !== 'left') throw new Error(`held after the second finger lifted: ${await keysHeld(page)}`);
   console.log('ok   one finger moves the base while another fires');
   // The finger slides to the right control without lifting, then off every control, and lifts there.
@@ -136,20 +141,26 @@ export async function touchPlaysAWholeGame(browser, base) {
   const turnX = (await last()).baseX;
   await waitForTrace(page, (x) => JSON.parse(document.getElementById('zo-trace').lastChild.textContent).baseX > x + 20, turnX, 'the base turns right');
   console.log('ok   a finger sliding from left to right turns the base');
+  const rightUps = await logCount(page, ' up right');
   await touches.move(1, [rx, ry - 150]);
   await touches.up(1);
-  await waitForLog(page, ' up right', 'right let go');
+  await waitForLog(page, ' up right', rightUps, 'right let go');
   await expectNothingHeld(page, 'a finger lifted outside its control');
 
   // A cancelled touch, and a touch held while the page loses the focus.
+  // (Each waits for its key's own down line: an empty log of held keys means
+  // nothing until the key was in it.)
+  const leftDowns = await logCount(page, ' down left');
   await touches.down(1, await at('ArrowLeft'));
-  await waitForLog(page, ' down left', 'left held');
+  await waitForLog(page, ' down left', leftDowns, 'left held');
   await touches.cancel();
   await expectNothingHeldSoon(page, 'a cancelled touch');
+  const rightDowns = await logCount(page, ' down right');
   await touches.down(1, await at('ArrowRight'));
-  await waitForLog(page, ' down right', 'right held');
+  await waitForLog(page, ' down right', rightDowns, 'right held');
+  const focusLosses = await logCount(page, ' focus-lost');
   await page.evaluate(() => window.dispatchEvent(new Event('blur')));
-  await waitForLog(page, 'focus-lost', 'the focus lost');
+  await waitForLog(page, ' focus-lost', focusLosses, 'the focus lost');
   await expectNothingHeldSoon(page, 'the focus lost with a finger down');
   await page.evaluate(() => window.dispatchEvent(new Event('focus')));
   await touches.up(1);
@@ -238,7 +249,8 @@ async function logSettled(page) {
     now, 'two presents more');
 }
 
-// The key events of a release reach the log within a frame or so.
+// The key events of a release reach the log within a frame or so (the
+// key's down line is in it already).
 async function expectNothingHeldSoon(page, what) {
   const deadline = Date.now() + startAllowanceMs;
   while ((await keysHeld(page)).length && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
