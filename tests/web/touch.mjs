@@ -43,7 +43,7 @@ async function expectNothingHeld(page, what) {
 const logCount = async (page, text) => (await inputLines(page)).filter((l) => l.endsWith(text)).length;
 const waitForLog = (page, text, before, what) => waitFor(page, ([t, n]) =>
   document.getElementById('zo-input').textContent.split('\n').filter((l) => l.endsWith(t)).length > n,
-[text, before], startAllowanceMs, what);
+  [text, before], startAllowanceMs, what);
 const waitForTrace = (page, predicate, arg, what) => waitFor(page, predicate, arg, startAllowanceMs, what);
 const shown = (page) => page.evaluate(() => !document.getElementById('zo-touch').hidden);
 
@@ -165,8 +165,8 @@ export async function touchPlaysAWholeGame(browser, base) {
   await page.evaluate(() => window.dispatchEvent(new Event('focus')));
   await touches.up(1);
   await logSettled(page);
-  const ups = (await inputLines(page)).filter((l) => l.endsWith(' up right')).length;
-  const downs = (await inputLines(page)).filter((l) => l.endsWith(' down right')).length;
+  const ups = await logCount(page, ' up right');
+  const downs = await logCount(page, ' down right');
   if (ups !== downs) throw new Error(`right went down ${downs} times and up ${ups} times`);
 
   // SHOT: the screenshots, as F10 gives them.
