@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/headless/headless_platform.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace zo::bench {
 

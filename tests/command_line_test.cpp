@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "display/screen.h"
+#include "program/display_mode.h"
 #include "recording/recording.h"
 #include "sim_run.h"
 

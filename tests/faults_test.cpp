@@ -21,8 +21,8 @@
 #include "in_process_run.h"
 #include "platform/sdl/sdl_folders.h"
 #include "platform/sdl/sdl_platform.h"
-#include "shell/program.h"
-#include "shell/settings_files.h"
+#include "program/program.h"
+#include "program/settings_files.h"
 #include "sim_run.h"
 
 namespace zo {

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "display/screen.h"
+#include "program/display_mode.h"
 #include "frontend/menu_lines.h"
 #include "frontend/option_labels.h"
 #include "frontend/options_screen.h"
 #include "frontend/title_screen.h"
 #include "in_process_run.h"
 #include "platform/headless/headless_platform.h"
-#include "shell/program.h"
+#include "program/program.h"
 #include "sim_run.h"
 
 namespace zo {

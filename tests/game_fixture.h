@@ -12,7 +12,7 @@
 #include "display/render.h"
 #include "game/game_loop.h"
 #include "platform/headless/headless_platform.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace zo::test {
 

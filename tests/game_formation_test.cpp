@@ -6,7 +6,7 @@
 #include "game/game_loop.h"
 #include "game/player.h"
 #include "game_fixture.h"
-#include "shell/random.h"
+#include "base/random.h"
 
 namespace zo::test {
 namespace {

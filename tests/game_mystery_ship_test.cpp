@@ -4,7 +4,7 @@
 #include "game/game_loop.h"
 #include "game/mystery_ship.h"
 #include "game_fixture.h"
-#include "shell/random.h"
+#include "base/random.h"
 
 namespace zo::test {
 namespace {

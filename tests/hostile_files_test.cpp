@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
-#include "display/screen.h"
-#include "shell/settings_files.h"
-#include "shell/text.h"
+#include "program/display_mode.h"
+#include "program/settings_files.h"
+#include "base/text.h"
 #include "sim_run.h"
 
 namespace zo {

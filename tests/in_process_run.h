@@ -17,7 +17,7 @@
 #include "platform/headless/headless_platform.h"
 #include "scripted_platform.h"
 #include "recording/input_script.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace zo::test {
 

@@ -3,8 +3,8 @@
 
 #include "platform/headless/headless_platform.h"
 #include "scripted_platform.h"
-#include "shell/input.h"
-#include "shell/program.h"
+#include "program/input.h"
+#include "program/program.h"
 
 namespace zo {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless_platform.h"
-#include "shell/pacing.h"
-#include "shell/program.h"
+#include "program/pacing.h"
+#include "program/program.h"
 
 namespace zo {
 namespace {

@@ -12,11 +12,11 @@
 
 #include "in_process_run.h"
 #include "platform/headless/headless_platform.h"
-#include "shell/file_read.h"
-#include "shell/program.h"
-#include "shell/replace_file.h"
-#include "shell/settings_files.h"
-#include "shell/text.h"
+#include "base/file_read.h"
+#include "program/program.h"
+#include "base/replace_file.h"
+#include "program/settings_files.h"
+#include "base/text.h"
 #include "sim_run.h"
 
 namespace zo {

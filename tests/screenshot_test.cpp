@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/image/png_writer.h"
-#include "display/screen.h"
-#include "display/screenshot.h"
+#include "program/display_mode.h"
+#include "program/screenshot.h"
 #include "platform/image/screenshot_files.h"
 #include "in_process_run.h"
 #include "sim_run.h"

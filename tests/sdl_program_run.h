@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/sdl/sdl_platform.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace zo::test {
 

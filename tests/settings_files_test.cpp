@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "display/screen.h"
+#include "program/display_mode.h"
 #include "frontend/title_screen.h"
 #include "in_process_run.h"
 #include "platform/headless/headless_platform.h"
-#include "shell/program.h"
-#include "shell/replace_file.h"
-#include "shell/settings_files.h"
+#include "program/program.h"
+#include "base/replace_file.h"
+#include "program/settings_files.h"
 #include "sim_run.h"
 
 namespace zo {

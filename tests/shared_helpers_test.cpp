@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
-#include "shell/random.h"
-#include "shell/record_list.h"
-#include "shell/text.h"
+#include "base/random.h"
+#include "base/record_list.h"
+#include "base/text.h"
 
 namespace zo {
 namespace {

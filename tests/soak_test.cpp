@@ -23,7 +23,7 @@
 #include "platform/headless/headless_platform.h"
 #include "scripted_platform.h"
 #include "platform/keys.h"
-#include "shell/program.h"
+#include "program/program.h"
 #include "sim_run.h"
 
 #if defined(__SANITIZE_ADDRESS__)

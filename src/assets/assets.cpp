@@ -1,6 +1,6 @@
 #include "assets/assets.h"
 
-#include "shell/sound_channels.h"
+#include "program/sound_channels.h"
 
 namespace zo {
 

@@ -1,8 +1,8 @@
 #include "frontend/option_labels.h"
 
 #include "frontend/menu_lines.h"
-#include "shell/program.h"
-#include "shell/text.h"
+#include "program/program.h"
+#include "base/text.h"
 
 namespace zo {
 

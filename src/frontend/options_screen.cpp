@@ -2,15 +2,15 @@
 
 #include "assets/bunker_shape.h"
 #include "display/render.h"
-#include "display/screenshot.h"
-#include "display/text_helpers.h"
+#include "program/screenshot.h"
+#include "program/text_helpers.h"
 #include "frontend/menu_lines.h"
 #include "frontend/option_labels.h"
-#include "shell/input.h"
-#include "shell/pacing.h"
-#include "shell/program.h"
-#include "shell/random.h"
-#include "shell/settings_files.h"
+#include "program/input.h"
+#include "program/pacing.h"
+#include "program/program.h"
+#include "base/random.h"
+#include "program/settings_files.h"
 
 namespace zo {
 

@@ -3,13 +3,13 @@
 #include <string_view>
 
 #include "display/render.h"
-#include "display/screenshot.h"
-#include "display/text_helpers.h"
+#include "program/screenshot.h"
+#include "program/text_helpers.h"
 #include "frontend/menu_lines.h"
-#include "shell/input.h"
-#include "shell/pacing.h"
-#include "shell/program.h"
-#include "shell/settings_files.h"
+#include "program/input.h"
+#include "program/pacing.h"
+#include "program/program.h"
+#include "program/settings_files.h"
 
 namespace zo {
 

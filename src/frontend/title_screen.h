@@ -2,7 +2,7 @@
 // The title screen: score header, the game's name, the score advance table,
 // a large invader fading in and out behind it all, and the menu "START GAME",
 // "OPTIONS", "QUIT".
-#include "frontend/front_state.h"
+#include "program/front_state.h"
 
 namespace zo {
 

@@ -3,8 +3,8 @@
 #include "assets/assets.h"
 #include "display/render.h"
 #include "game/play_colours.h"
-#include "shell/program.h"
-#include "shell/text.h"
+#include "program/program.h"
+#include "base/text.h"
 
 namespace zo {
 

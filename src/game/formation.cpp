@@ -8,7 +8,7 @@
 #include "game/player.h"
 #include "game/scoring.h"
 #include "platform/platform.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace zo {
 

@@ -1,7 +1,7 @@
 #include "game/game_loop.h"
 
-#include "display/screenshot.h"
-#include "display/text_helpers.h"
+#include "program/screenshot.h"
+#include "program/text_helpers.h"
 #include "game/bunkers.h"
 #include "game/formation.h"
 #include "game/invader_shots.h"
@@ -10,9 +10,9 @@
 #include "game/player.h"
 #include "game/scoring.h"
 #include "game/wave_build.h"
-#include "shell/input.h"
-#include "shell/pacing.h"
-#include "shell/program.h"
+#include "program/input.h"
+#include "program/pacing.h"
+#include "program/program.h"
 
 namespace zo {
 

@@ -3,9 +3,9 @@
 #include "assets/assets.h"
 #include "display/render.h"
 #include "platform/platform.h"
-#include "shell/program.h"
-#include "shell/random.h"
-#include "shell/text.h"
+#include "program/program.h"
+#include "base/random.h"
+#include "base/text.h"
 
 namespace zo {
 

@@ -5,9 +5,9 @@
 #include "game/play_colours.h"
 #include "game/scoring.h"
 #include "platform/platform.h"
-#include "shell/program.h"
-#include "shell/random.h"
-#include "shell/text.h"
+#include "program/program.h"
+#include "base/random.h"
+#include "base/text.h"
 
 namespace zo {
 

@@ -3,7 +3,7 @@
 // object sets its colour just before it is drawn; in mono mode no colour is
 // ever set, so everything stays white.
 #include "display/render.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace zo {
 

@@ -4,7 +4,7 @@
 
 #include "display/render.h"
 #include "platform/platform.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace zo {
 

@@ -1,7 +1,7 @@
 #include "game/wave_build.h"
 
 #include "assets/bunker_shape.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace zo {
 

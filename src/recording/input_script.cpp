@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "platform/keys.h"
-#include "shell/text.h"
+#include "base/text.h"
 
 namespace zo {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "shell/replace_file.h"
+#include "base/replace_file.h"
 
 namespace zo {
 

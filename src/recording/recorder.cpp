@@ -6,7 +6,7 @@
 
 #include "recording/input_script.h"
 #include "recording/recording.h"
-#include "shell/text.h"
+#include "base/text.h"
 
 namespace zo {
 

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cstdio>
 
-#include "display/screen.h"
-#include "shell/file_read.h"
+#include "program/display_mode.h"
+#include "base/file_read.h"
 
 namespace zo {
 

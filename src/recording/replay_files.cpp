@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "shell/file_read.h"
-#include "shell/replace_file.h"
+#include "base/file_read.h"
+#include "base/replace_file.h"
 
 namespace zo {
 

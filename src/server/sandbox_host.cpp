@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "server/sandbox_child.h"
-#include "shell/replace_file.h"
+#include "base/replace_file.h"
 
 // Debian 12's kernel headers stop at Landlock's second version; a later
 // kernel's truncate right is asked for only where the kernel has it.

@@ -5,7 +5,7 @@
 
 #include "recording/kept_games.h"
 #include "recording/replay_source.h"
-#include "shell/program.h"
+#include "program/program.h"
 #include "shell/session_platform.h"
 #include "shell/stop_signals.h"
 #include "shell/trace.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "shell/program.h"
-#include "shell/text.h"
+#include "program/program.h"
+#include "base/text.h"
 
 namespace zo {
 

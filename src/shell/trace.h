@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/sound_channels.h"
+#include "program/sound_channels.h"
 
 namespace zo {
 

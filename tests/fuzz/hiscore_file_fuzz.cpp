@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "shell/settings_files.h"
-#include "shell/text.h"
+#include "program/settings_files.h"
+#include "base/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::int32_t best = zo::ReadHiScoreText(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/settings_files.h"
-#include "shell/text.h"
+#include "program/settings_files.h"
+#include "base/text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "platform/headless/headless_platform.h"
 #include "platform/image/image.h"
-#include "shell/sound_channels.h"
+#include "program/sound_channels.h"
 
 // The headers can ask for any size. As on a real machine, an absurd
 // request fails instead of ending the run: the decoder must take the failure.

@@ -8,7 +8,7 @@
 #include <jpeglib.h>
 
 #include "platform/image/picture_rows.h"
-#include "shell/replace_file.h"
+#include "base/replace_file.h"
 
 namespace zo {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/image/picture_rows.h"
-#include "shell/replace_file.h"
+#include "base/replace_file.h"
 
 namespace zo {
 

@@ -1,10 +1,10 @@
-#include "shell/input.h"
+#include "program/input.h"
 
 #include <vector>
 
 #include "platform/platform.h"
-#include "shell/program.h"
-#include "shell/text.h"
+#include "program/program.h"
+#include "base/text.h"
 
 namespace zo {
 

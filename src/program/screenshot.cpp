@@ -1,8 +1,8 @@
-#include "display/screenshot.h"
+#include "program/screenshot.h"
 
-#include "display/screen.h"
+#include "program/display_mode.h"
 #include "platform/platform.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace zo {
 

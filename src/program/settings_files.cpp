@@ -1,4 +1,4 @@
-#include "shell/settings_files.h"
+#include "program/settings_files.h"
 
 #include "platform/data_files.h"
 
@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "shell/file_read.h"
-#include "shell/program.h"
-#include "shell/replace_file.h"
-#include "shell/text.h"
+#include "base/file_read.h"
+#include "program/program.h"
+#include "base/replace_file.h"
+#include "base/text.h"
 
 namespace zo {
 

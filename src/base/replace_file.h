@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/file_read.h"
+#include "base/file_read.h"
 
 namespace zo {
 

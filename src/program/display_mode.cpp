@@ -1,7 +1,7 @@
-#include "display/screen.h"
+#include "program/display_mode.h"
 
 #include "platform/platform.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace zo {
 

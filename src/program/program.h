@@ -9,15 +9,15 @@
 
 #include "assets/assets.h"
 #include "display/render.h"
-#include "display/screen.h"
-#include "frontend/front_state.h"
-#include "game/game_state.h"
-#include "game/records.h"
-#include "shell/input.h"
-#include "shell/pacing.h"
-#include "shell/random.h"
-#include "shell/record_list.h"
-#include "shell/sound_channels.h"
+#include "program/display_mode.h"
+#include "program/front_state.h"
+#include "program/game_state.h"
+#include "program/records.h"
+#include "program/input.h"
+#include "program/pacing.h"
+#include "base/random.h"
+#include "base/record_list.h"
+#include "program/sound_channels.h"
 
 namespace zo {
 

@@ -1,4 +1,4 @@
-#include "shell/sound_channels.h"
+#include "program/sound_channels.h"
 
 #include "platform/image/image.h"
 #include "platform/platform.h"

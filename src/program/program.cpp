@@ -1,4 +1,4 @@
-#include "shell/program.h"
+#include "program/program.h"
 
 #include <cstdio>
 
@@ -7,7 +7,7 @@
 #include "frontend/title_screen.h"
 #include "game/game_loop.h"
 #include "platform/platform.h"
-#include "shell/settings_files.h"
+#include "program/settings_files.h"
 
 namespace zo {
 

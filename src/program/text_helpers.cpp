@@ -1,8 +1,8 @@
-#include "display/text_helpers.h"
+#include "program/text_helpers.h"
 
 #include "display/render.h"
-#include "shell/program.h"
-#include "shell/text.h"
+#include "program/program.h"
+#include "base/text.h"
 
 namespace zo {
 

@@ -1,8 +1,8 @@
-#include "shell/pacing.h"
+#include "program/pacing.h"
 
 #include "platform/platform.h"
-#include "shell/input.h"
-#include "shell/program.h"
+#include "program/input.h"
+#include "program/program.h"
 
 namespace zo {
 
