@@ -6,6 +6,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <direct.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -35,7 +38,12 @@ bool MakeFolders(const std::string& folder) {
   for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
     struct stat info {};
+#ifdef _WIN32
+    if (part.size() == 2 && part[1] == ':') continue;  // a drive, "C:"
+    if (::_mkdir(part.c_str()) != 0 && errno != EEXIST) return false;
+#else
     if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+#endif
     if (::stat(part.c_str(), &info) != 0) return false;
     if (!S_ISDIR(info.st_mode)) {
       errno = ENOTDIR;
@@ -75,6 +83,21 @@ bool CanCreateFilesIn(const std::string& folder) {
   return true;
 }
 
+#ifdef _WIN32
+// On Windows the user's folder for the game is the one SDL names for it,
+// %APPDATA%\zenthopulas, made by SDL when missing.
+std::string UserGameFolder(std::string& problem) {
+  std::string folder = TakeFolder(SDL_GetPrefPath("", "zenthopulas"));
+  while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  if (folder.empty()) problem = std::string("no folder for the settings and best score: ") + SDL_GetError();
+  return folder;
+}
+
+// Windows keeps a player's files in the user's folder for the game wherever
+// the program is, installed or unpacked from the zip: a new version put
+// beside an old one finds the same best score.
+std::string FindSdlDataFolder(std::string& problem) { return UserGameFolder(problem); }
+#else
 std::string UserGameFolder(std::string& problem) {
   std::string base = AbsoluteFromEnvironment("XDG_DATA_HOME");
   if (base.empty()) {
@@ -100,5 +123,7 @@ std::string FindSdlDataFolder(std::string& problem) {
   const std::string user = UserGameFolder(problem);
   return user.empty() ? user : UserDataFolder(user);
 }
+
+#endif
 
 }  // namespace zo

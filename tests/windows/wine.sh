@@ -1,0 +1,27 @@
+# Shared by the Windows tests: a Wine prefix of the test's own and one
+# wineserver kept running (-p) for all of the test's programs, so each start
+# takes well under a second instead of several. Sourced; needs WORK set.
+# stop_wine ends the server and everything it ran.
+
+WINE64=${WINE64:-/usr/lib/wine/wine64}
+WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
+export WINEDEBUG=-all
+# No downloads of Wine's .NET and HTML engines: nothing here uses them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+start_wine() {
+  [ -x "$WINE64" ] || { echo "FAIL: $WINE64 is missing (tools/install-deps.sh windows)" >&2; exit 1; }
+  export WINEPREFIX="$WORK/wine"
+  "$WINE64" wineboot --init >"$WORK/wineboot.log" 2>&1 || { cat "$WORK/wineboot.log" >&2; exit 1; }
+  "$WINESERVER" -w
+  "$WINESERVER" -p
+}
+
+stop_wine() {
+  [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] || return 0
+  "$WINESERVER" -k 2>/dev/null || true
+  "$WINESERVER" -w 2>/dev/null || true
+}
+
+# A Unix path as the Windows program sees it (Z: is the root).
+winpath() { echo "Z:${1//\//\\}"; }
