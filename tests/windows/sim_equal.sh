@@ -27,7 +27,9 @@ random_script() {
   /usr/bin/python3 - "$1" <<'PY'
 import random, sys
 rng = random.Random(int(sys.argv[1]))
-keys = ["left", "right", "space", "enter", "up", "down"]
+# No Up or Down: on the title they would soon pick the menu's last line
+# and end the program.
+keys = ["left", "right", "space", "space", "enter"]
 held, present = set(), 0
 while present < 3500:
     present += rng.randint(0, 40)
@@ -56,7 +58,7 @@ run_both() {
   pictures=$(seq -s, 1 150 "$frames")
   for side in linux windows; do mkdir -p "$WORK/$side/$name/dir" "$WORK/$side/$name/png"; done
   "$LINUX/zenthopulas-sim" --dir "$WORK/linux/$name/dir" --frames "$frames" --trace "$WORK/linux/$name/trace" \
-    --png-at "$pictures" --png-dir "$WORK/linux/$name/png" "$@" >/dev/null
+    --png-at "$pictures" --png-dir "$WORK/linux/$name/png" "$@" >/dev/null || fail "$name: zenthopulas-sim failed"
   local args=() arg
   for arg in "$@"; do [ -e "$arg" ] && args+=("$(winpath "$arg")") || args+=("$arg"); done
   local w="$WORK/windows/$name"
@@ -75,7 +77,9 @@ run_both() {
 }
 
 for script in "$WORK"/scripts/*.txt; do
-  run_both "$(basename "$script" .txt)" 3600 --input "$script"
+  # tests/web/scripts holds a recording too.
+  if head -n1 "$script" | grep -q '^zenthopulas-recording'; then kind=--replay; else kind=--input; fi
+  run_both "$(basename "$script" .txt)" 3600 "$kind" "$script"
 done
 run_both recording 6000 --replay "$WORK/recording.txt"
 echo "the Windows runner equals the Linux runner"

@@ -6,9 +6,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef _WIN32
-#include <direct.h>
-#endif
 
 #include <cerrno>
 #include <cstring>
@@ -26,6 +23,7 @@ std::string TakeFolder(char* path) {
   return folder;
 }
 
+#ifndef _WIN32
 // An absolute path from the environment, or empty (unset, empty, or
 // relative, which the desktop's folder rules say to ignore).
 std::string AbsoluteFromEnvironment(const char* name) {
@@ -38,12 +36,7 @@ bool MakeFolders(const std::string& folder) {
   for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
     struct stat info {};
-#ifdef _WIN32
-    if (part.size() == 2 && part[1] == ':') continue;  // a drive, "C:"
-    if (::_mkdir(part.c_str()) != 0 && errno != EEXIST) return false;
-#else
     if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-#endif
     if (::stat(part.c_str(), &info) != 0) return false;
     if (!S_ISDIR(info.st_mode)) {
       errno = ENOTDIR;
@@ -52,6 +45,7 @@ bool MakeFolders(const std::string& folder) {
     if (slash == std::string::npos) return true;
   }
 }
+#endif
 
 bool HoldsGameFiles(const std::string& folder) {
   return ::access((folder + "/" + kSettingsFileName).c_str(), F_OK) == 0 || ::access((folder + "/" + kHiScoreFileName).c_str(), F_OK) == 0;
