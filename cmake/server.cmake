@@ -24,12 +24,14 @@ add_custom_command(
 # Everything but main, for the tests and fuzz targets too.
 add_library(zo_server STATIC
   src/server/backup.cpp
+  src/server/cidr.cpp
   src/server/client.cpp
   src/server/connection_cap.cpp
   src/server/data_folder.cpp
   src/server/digest.cpp
   src/server/heartbeat.cpp
   src/server/log.cpp
+  src/server/metrics.cpp
   src/server/migrations.cpp
   src/server/rate_limit.cpp
   src/server/recording_check.cpp

@@ -120,6 +120,7 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
            return v == "auto" || v == "bwrap" || v == "rlimits";
          }},
         {"--temp", Text(s.temp)},
+        {"--queue-warn", Int(s.queueWarnSeconds, 0, 86400 * 30)},
     };
     if (command.kind == ScoresCommand::Kind::Serve) {
       options.insert({
@@ -135,6 +136,12 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
           {"--max-connections", SmallInt(s.maxConnections, 1, 100000)},
           {"--submit-rate", Rate(s.submitPerMinute)},
           {"--read-rate", Rate(s.readPerMinute)},
+          {"--metrics-allow",
+           [&s](const std::string& v) {
+             const auto range = ParseCidr(v);
+             if (range) s.metricsAllow.push_back(*range);
+             return range.has_value();
+           }},
       });
     }
     if (!ReadOptions(args, 1, options, positional, 0, error)) return std::nullopt;
