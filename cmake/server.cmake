@@ -24,7 +24,6 @@ add_custom_command(
 # Everything but main, for the tests and fuzz targets too.
 add_library(zo_server STATIC
   src/server/backup.cpp
-  src/server/cidr.cpp
   src/server/client.cpp
   src/server/connection_cap.cpp
   src/server/data_folder.cpp

@@ -136,12 +136,6 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
           {"--max-connections", SmallInt(s.maxConnections, 1, 100000)},
           {"--submit-rate", Rate(s.submitPerMinute)},
           {"--read-rate", Rate(s.readPerMinute)},
-          {"--metrics-allow",
-           [&s](const std::string& v) {
-             const auto range = ParseCidr(v);
-             if (range) s.metricsAllow.push_back(*range);
-             return range.has_value();
-           }},
       });
     }
     if (!ReadOptions(args, 1, options, positional, 0, error)) return std::nullopt;

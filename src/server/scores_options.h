@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "server/cidr.h"
 #include "server/request_text.h"
 
 namespace zo::scores {
@@ -40,8 +39,7 @@ inline constexpr const char* kScoresUsage =
     "  --temp DIR              where replays get their temporary folders (default $TMPDIR or /tmp)\n"
     "  --queue-warn SECONDS    say so in the log and /healthz when the oldest queued run has\n"
     "                          waited longer (default 300; 0: never)\n"
-    "  --metrics-allow CIDR    who may read /metrics; may be given more than once (default:\n"
-    "                          127.0.0.0/8 and ::1)\n"
+
     "work: only verifies queued runs, with no HTTP listener; takes serve's --db, --workers,\n"
     "  --db-connections (default: workers + 1), --runner-*, --lease, --replay-seconds,\n"
     "  --present-cap, --sandbox, --temp and --queue-warn\n"
@@ -54,7 +52,6 @@ struct ServeOptions {
   std::string db;  // empty: the data folder's SQLite file
   int workers = 2;
   long long queueWarnSeconds = 300;  // 0: no warning
-  std::vector<Cidr> metricsAllow;    // empty: loopback
   int dbConnections = 0;  // 0: one a worker, one for the heartbeat, and a few for requests
   std::string web;
   std::string adminTokenFile;

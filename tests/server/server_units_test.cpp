@@ -10,7 +10,6 @@
 #include <latch>
 #include <thread>
 
-#include "server/cidr.h"
 #include "server/recording_check.h"
 #include "server/request_text.h"
 #include "server/sandbox.h"
@@ -118,31 +117,6 @@ TEST(ServerUnits, TheCommandLinesAreTheDocumentedOnes) {
 
 namespace zo::scores {
 namespace {
-
-TEST(ServerUnits, AddressRangesHoldTheirOwnAddressesOnly) {
-  const struct {
-    const char* range;
-    const char* address;
-    bool in;
-  } cases[] = {
-      {"127.0.0.0/8", "127.0.0.1", true},    {"127.0.0.0/8", "127.255.3.4", true},
-      {"127.0.0.0/8", "128.0.0.1", false},   {"127.0.0.0/8", "::ffff:127.0.0.9", true},
-      {"127.0.0.0/8", "::1", false},         {"::1", "::1", true},
-      {"::1", "::2", false},                 {"2001:db8::/32", "2001:db8:ffff::1", true},
-      {"2001:db8::/32", "2001:db9::1", false}, {"10.1.2.3", "10.1.2.3", true},
-      {"10.1.2.3", "10.1.2.4", false},       {"0.0.0.0/0", "192.0.2.1", true},
-      {"10.0.0.0/9", "10.127.0.1", true},    {"10.0.0.0/9", "10.128.0.1", false},
-      {"127.0.0.0/8", "not an address", false},
-  };
-  for (const auto& c : cases) {
-    const auto range = ParseCidr(c.range);
-    ASSERT_TRUE(range) << c.range;
-    EXPECT_EQ(InRange(*range, c.address), c.in) << c.range << " " << c.address;
-  }
-  for (const char* bad : {"", "127.0.0.1/33", "::1/129", "10.0.0.0/", "10.0.0.0/x", "10.0.0/8", "host/8", "1.2.3.4/-1"}) {
-    EXPECT_FALSE(ParseCidr(bad)) << bad;
-  }
-}
 
 // A folder of the test's own, removed with it.
 struct TempFolder {
