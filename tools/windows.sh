@@ -11,7 +11,9 @@
 #   bash tools/windows.sh setup      # only install the packages and the deb-src entry
 #
 # BUILD (default build-windows) is the game's build folder; ZO_WINDOWS_TESTS=OFF
-# leaves the test suite out.
+# leaves the test suite out. `windows.sh game [CMAKE OPTIONS...]` builds the
+# game alone (the libraries if needed), with ZO_WINDOWS_TARGETS naming the
+# targets to build when not all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -31,7 +33,7 @@ sources=(
   "googletest=1.12.1-0.2"
 )
 # Bumped whenever the way the libraries are built below changes.
-recipe=1
+recipe=2
 key=$(printf '%s\n' "${sources[@]}" "recipe $recipe" "$(x86_64-w64-mingw32-gcc-posix -dumpfullversion 2>/dev/null || true)" |
   sha256sum | cut -c1-16)
 cache=${ZO_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zenthopulas-windows}
@@ -112,10 +114,11 @@ libs() {
   mkdir -p "$prefix" "$cache/work/$key"
   local zlib=(-DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include)
   # SDL2 with the subsystems the game uses only: video and its renderer,
-  # audio, events, the keyboard, joysticks and game controllers, timers
-  # and threads.
+  # audio, events, the keyboard, joysticks and game controllers (with
+  # HIDAPI, which many gamepads need and the tests' virtual joystick comes
+  # with), timers and threads.
   cross_cmake sdl2 "${sources[0]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-    -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_HIDAPI=OFF \
+    -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF \
     -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_RENDER_D3D=ON
   # SDL2_mixer with WAVE only.
   cross_cmake sdl2-mixer "${sources[1]}" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF \
@@ -137,9 +140,12 @@ libs() {
 game() {
   echo "== cross-building the game into $build"
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/windows-toolchain.cmake" -DZO_WINDOWS_PREFIX="$prefix" \
-    -DCMAKE_BUILD_TYPE=Release -DZO_WERROR=ON -DZO_BUILD_SERVER=OFF -DZO_BUILD_TESTS="${ZO_WINDOWS_TESTS:-ON}" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZO_WERROR=ON -DZO_BUILD_SERVER=OFF -DZO_BUILD_TESTS="${ZO_WINDOWS_TESTS:-ON}" \
     "${CMAKE_ARGS[@]}" "$@" >/dev/null
-  cmake --build "$build" -j"$jobs"
+  # ZO_WINDOWS_TARGETS: only these (the runner alone, for instance).
+  local targets=()
+  for target in ${ZO_WINDOWS_TARGETS:-}; do targets+=(--target "$target"); done
+  cmake --build "$build" -j"$jobs" "${targets[@]}"
 }
 
 CMAKE_ARGS=()

@@ -15,12 +15,21 @@ start_wine() {
   "$WINE64" wineboot --init >"$WORK/wineboot.log" 2>&1 || { cat "$WORK/wineboot.log" >&2; exit 1; }
   "$WINESERVER" -w
   "$WINESERVER" -p
+  # One program kept running until stop_wine, with no output of its own:
+  # Wine's own services start with it and stay, so that none of them holds
+  # a later program's output pipe open (ctest would wait for it to close).
+  # Its input is a pipe this shell holds open and never writes to.
+  mkfifo "$WORK/wine-keeper"
+  exec 9<>"$WORK/wine-keeper"
+  "$WINE64" cmd /k <&9 >/dev/null 2>&1 &
+  WINE_KEEPER=$!
 }
 
 stop_wine() {
   [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] || return 0
   "$WINESERVER" -k 2>/dev/null || true
   "$WINESERVER" -w 2>/dev/null || true
+  [ -z "${WINE_KEEPER:-}" ] || wait "$WINE_KEEPER" 2>/dev/null || true
 }
 
 # A Unix path as the Windows program sees it (Z: is the root).
