@@ -130,6 +130,18 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
            return v == "auto" || v == "bwrap" || v == "rlimits";
          }},
         {"--temp", Text(s.temp)},
+        {"--request-timeout", SmallInt(s.requestSeconds, 1, 3600)},
+        {"--trusted-proxy",
+         [&s](const std::string& v) {
+           const auto network = ParseCidr(v);
+           if (network) s.trustedProxies.push_back(*network);
+           return network.has_value();
+         }},
+        {"--log-format",
+         [&s](const std::string& v) {
+           s.logJson = v == "json";
+           return v == "json" || v == "text";
+         }},
     };
     if (!ReadOptions(args, 1, options, positional, 0, error)) return std::nullopt;
   } else if (verb == "submit") {
