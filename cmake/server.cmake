@@ -25,10 +25,12 @@ add_custom_command(
 
 # Everything but main, for the tests and fuzz targets too.
 add_library(zo_server STATIC
+  src/server/backup.cpp
   src/server/client.cpp
   src/server/client_address.cpp
   src/server/data_folder.cpp
   src/server/digest.cpp
+  src/server/heartbeat.cpp
   src/server/http_message.cpp
   src/server/http_server.cpp
   src/server/log.cpp
@@ -47,7 +49,9 @@ add_library(zo_server STATIC
   src/server/store_postgres.cpp
   src/server/store_sqlite.cpp
   src/server/summary.cpp
+  src/server/verification.cpp
   src/server/verify.cpp
+  src/server/work.cpp
   src/server/worker.cpp
   ${ZO_WWW_SOURCE})
 target_include_directories(zo_server PUBLIC ${CMAKE_SOURCE_DIR}/src)
@@ -88,10 +92,12 @@ if(ZO_BUILD_TESTS)
   find_package(GTest REQUIRED)
   add_executable(zo_server_tests
     tests/server/server_api_test.cpp
+    tests/server/server_backup_test.cpp
     tests/server/server_faults_test.cpp
     tests/server/server_harness.cpp
     tests/server/server_http_test.cpp
     tests/server/http_units_test.cpp
+    tests/server/server_scale_test.cpp
     tests/server/server_units_test.cpp
     tests/server/sandbox_host_test.cpp)
   target_link_libraries(zo_server_tests PRIVATE zo_server GTest::gtest GTest::gtest_main)

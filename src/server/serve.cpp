@@ -12,90 +12,19 @@
 #include <filesystem>
 #include <thread>
 
-#include "server/http_server.h"
 #include "server/client.h"
-#include "server/data_folder.h"
+#include "server/http_server.h"
 #include "server/log.h"
 #include "server/routes.h"
-#include "server/sandbox_host.h"
-#include "server/worker.h"
+#include "server/verification.h"
 
 namespace zo::scores {
 
 namespace {
 
-std::string OwnProgram() {
-  std::error_code ec;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : self.string();
-}
-
-std::string OwnFolder() {
-  const std::string self = OwnProgram();
-  return self.empty() ? std::string(".") : std::filesystem::path(self).parent_path().string();
-}
-
-bool Executable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
-
-// The runner for a display variant: as given, or found next to this program.
-std::string FindRunner(const std::string& given, int variant) {
-  if (!given.empty()) return std::filesystem::absolute(given).string();
-  const std::string folder = OwnFolder();
-  const std::string named = folder + (variant == 1 ? "/zenthopulas-sim-fixed" : "/zenthopulas-sim-scaled");
-  if (Executable(named)) return named;
-  if (variant == ZO_FIXED_SCALE_DISPLAY && Executable(folder + "/zenthopulas-sim")) return folder + "/zenthopulas-sim";
-  return {};
-}
-
-// Finds both runners, settles the sandbox on the first and asks each its version.
-bool PrepareVerifier(const ServeOptions& o, Verifier& verifier) {
-  SandboxLimits limits;
-  limits.cpuSeconds = o.replaySeconds;
-  limits.wallSeconds = o.replaySeconds;
-#ifdef ZO_SANITIZED_RUNNER
-  limits.addressSpaceBytes = 0;  // the sanitizers' shadow memory needs a vast address space
-#endif
-  std::string paths[2] = {FindRunner(o.runnerScaled, 0), FindRunner(o.runnerFixed, 1)};
-  const std::string& probe = paths[1].empty() ? paths[0] : paths[1];
-  if (probe.empty()) {
-    std::fprintf(stderr, "zenthopulas-scores: no runner found: build zenthopulas-sim or name it with --runner-fixed "
-                         "or --runner-scaled\n");
-    return false;
-  }
-  if (o.sandbox == "rlimits") {
-    verifier.sandbox.limits = limits;
-    Log("replays run under resource limits alone (--sandbox rlimits)");
-  } else {
-    std::string note;
-    verifier.sandbox = PrepareSandbox(limits, {probe, "--version"}, note, OwnProgram());
-    Log(note);
-    if (o.sandbox == "bwrap" && !verifier.sandbox.bubblewrap) {
-      std::fprintf(stderr, "zenthopulas-scores: --sandbox bwrap, and bubblewrap cannot run here\n");
-      return false;
-    }
-  }
-  for (int variant = 0; variant < 2; ++variant) {
-    if (paths[variant].empty()) {
-      Log(std::string("no runner for fixedScaleDisplay ") + std::to_string(variant) +
-          ": such recordings are rejected as of an unknown version");
-      continue;
-    }
-    char dir[] = "/tmp/zenthopulas-scores-version-XXXXXX";
-    if (!mkdtemp(dir)) return false;
-    const SandboxResult asked = RunSandboxed(verifier.sandbox, {paths[variant], "--version"}, dir);
-    rmdir(dir);
-    const std::string version = RunnerVersion(asked.out);
-    if (asked.exitStatus != 0 || version.empty()) {
-      Log("the runner " + paths[variant] + " does not run: " + asked.err.substr(0, asked.err.find('\n')) + asked.error);
-      continue;
-    }
-    verifier.runners[variant] = {paths[variant], version};
-    Log("fixedScaleDisplay " + std::to_string(variant) + " recordings of version " + version + " replay with " +
-        paths[variant]);
-  }
-  StopSandboxHosts();  // the workers start their own
-  return !verifier.runners[0].path.empty() || !verifier.runners[1].path.empty();
-}
+// Database connections for the requests, beside one a worker: one for each
+// thread that runs the routes, which hold one only for their few statements.
+constexpr int kRequestConnections = 8;
 
 // Each connection holds a descriptor: the soft limit goes up to the hard one.
 void RaiseFileLimit(int connections) {
@@ -151,13 +80,7 @@ bool ReadToken(const std::string& path, std::string& token) {
 }  // namespace
 
 int RunServe(const ServeOptions& o) {
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);  // a file at its size limit is a write error, not the end
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // every thread made from here on too
+  sigset_t stopSignals = BlockStopSignals();
   SetLogJson(o.logJson);
   RaiseFileLimit(o.maxConnections);
   if (!WebFolderFits(o.web)) return 1;
@@ -165,6 +88,7 @@ int RunServe(const ServeOptions& o) {
   httpSettings.listen = o.listen;
   httpSettings.maxConnections = o.maxConnections;
   httpSettings.requestSeconds = o.requestSeconds;
+  httpSettings.handlerThreads = kRequestConnections;
   httpSettings.trustedProxies = o.trustedProxies;
   std::string listenError;
   // Before anything slow, so that a port in use is the first thing said.
@@ -173,46 +97,17 @@ int RunServe(const ServeOptions& o) {
     std::fprintf(stderr, "zenthopulas-scores: %s\n", listenError.c_str());
     return 1;
   }
-
-  std::string url = o.db;
-  if (url.empty()) {
-    std::string error;
-    const auto folder = DataFolder(error);
-    if (!folder) {
-      std::fprintf(stderr, "zenthopulas-scores: %s\n", error.c_str());
-      return 1;
-    }
-    url = "sqlite:" + *folder + "/scores.sqlite";
-  }
+  const auto url = DatabaseUrl(o);
+  if (!url) return 1;
   RouteContext context;
   if (!o.adminTokenFile.empty() && !ReadToken(o.adminTokenFile, context.adminToken)) return 1;
-
-  StorePool pool(url);
-  try {
-    pool.With([](Store& store) { store.Migrate(); });
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zenthopulas-scores: cannot use the database: %s\n", e.what());
-    return 1;
-  }
-  Verifier verifier;
-  verifier.presentCap = o.presentCap;
-  const char* tmp = std::getenv("TMPDIR");
-  verifier.tempRoot = !o.temp.empty() ? o.temp : (tmp && tmp[0] == '/') ? tmp : "/tmp";
-  if (o.workers > 0 && !PrepareVerifier(o, verifier)) return 1;
-
+  const auto pool = OpenPool(*url, PoolLimit(o, kRequestConnections));
+  if (!pool) return 1;
   WorkSignal work;
-  WorkerSettings settings;
-  settings.leaseMs = o.leaseSeconds * 1000;
-  if (o.leaseSeconds <= o.replaySeconds) {
-    Log("the lease (" + std::to_string(o.leaseSeconds) + " s) is not longer than a replay may take (" +
-        std::to_string(o.replaySeconds) + " s): a long replay may be claimed twice");
-  }
-  std::vector<std::thread> workers;
-  for (int i = 0; i < o.workers; ++i) {
-    workers.emplace_back([&, i] { RunWorker(pool, verifier, settings, work, i); });
-  }
+  Verification verification;
+  if (!verification.Start(o, *pool, work)) return 1;
 
-  context.pool = &pool;
+  context.pool = pool.get();
   context.work = &work;
   context.maxBody = o.maxBody;
   // Every write (POST, DELETE, ...) counts against the submission limit.
@@ -237,16 +132,15 @@ int RunServe(const ServeOptions& o) {
     std::printf("listening on http://%s%s%s:%d/\n", v6 ? "[" : "", o.listen.host.c_str(), v6 ? "]" : "",
                 HttpPort(*http));
     std::fflush(stdout);
-    Log("serving, database " + url.substr(0, url.find(':')) + ", " + std::to_string(o.workers) + " workers");
+    Log("serving, database " + url->substr(0, url->find(':')) + ", " + std::to_string(o.workers) + " workers, " +
+        std::to_string(pool->Limit()) + " database connections at most");
     int signal = 0;
     sigwait(&stopSignals, &signal);
     Log(std::string("stopping (") + strsignal(signal) + ")");
     StopHttp(*http);
     status = 0;
   }
-  work.stop = true;
-  WakeWorkers(work);
-  for (std::thread& t : workers) t.join();
+  verification.Stop();
   return status;
 }
 

@@ -86,6 +86,8 @@ class Store {
   virtual FinishOutcome Finish(const Claim& claim, const Verdict& verdict) = 0;
   // Gives a claim back to the queue at once (the worker is stopping).
   virtual void Release(const Claim& claim) = 0;
+  // Extends a claim still this worker's to `leaseMs` from now; false when it is not.
+  virtual bool Renew(const Claim& claim, long long leaseMs) = 0;
   virtual bool Remove(long long id) = 0;
 };
 

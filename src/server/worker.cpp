@@ -60,12 +60,19 @@ void Enter(StorePool& pool, const Claim& claim, const Verdict& verdict, const Wo
   }
 }
 
+// Holds a claim in the heartbeat for as long as it is in scope.
+struct HeldClaim {
+  Heartbeat& heartbeat;
+  long long id;
+  ~HeldClaim() { heartbeat.Let(id); }
+};
+
 }  // namespace
 
 void WakeWorkers(WorkSignal& signal) { signal.wake.notify_all(); }
 
 void RunWorker(StorePool& pool, const Verifier& verifier, const WorkerSettings& settings, WorkSignal& signal,
-               int index) {
+               Heartbeat& heartbeat, int index) {
   bool away = false;
   while (!signal.stop) {
     std::optional<Claim> claim;
@@ -83,6 +90,8 @@ void RunWorker(StorePool& pool, const Verifier& verifier, const WorkerSettings& 
       Pause(signal, settings.idlePollMs);
       continue;
     }
+    heartbeat.Hold(*claim);
+    const HeldClaim held{heartbeat, claim->id};
     std::optional<Verdict> verdict;
     std::string detail;
     if (claim->attempts > settings.maxAttempts) {
