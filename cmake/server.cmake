@@ -34,6 +34,7 @@ add_library(zo_server STATIC
   src/server/http_message.cpp
   src/server/http_server.cpp
   src/server/log.cpp
+  src/server/metrics.cpp
   src/server/migrations.cpp
   src/server/rate_limit.cpp
   src/server/recording_check.cpp

@@ -15,6 +15,7 @@
 #include "server/client.h"
 #include "server/http_server.h"
 #include "server/log.h"
+#include "server/metrics.h"
 #include "server/routes.h"
 #include "server/verification.h"
 
@@ -106,6 +107,7 @@ int RunServe(const ServeOptions& o) {
   WorkSignal work;
   Verification verification;
   if (!verification.Start(o, *pool, work)) return 1;
+  const QueueWatch watch(*pool, o.queueWarnSeconds);
 
   context.pool = pool.get();
   context.work = &work;
