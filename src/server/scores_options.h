@@ -12,6 +12,7 @@ inline constexpr const char* kScoresUsage =
     "usage: zenthopulas-scores serve [--listen HOST:PORT] [--db URL] [--workers N] [options]\n"
     "       zenthopulas-scores submit FILE --server URL --initials ABC [--timeout SECONDS]\n"
     "       zenthopulas-scores remove ID --server URL --admin-token-file PATH\n"
+    "       zenthopulas-scores requeue --db URL [ID]\n"
     "       zenthopulas-scores --help | --version\n"
     "serve: keeps the score table, verifies each recording sent to it by replaying it\n"
     "  --listen HOST:PORT      where to serve (default 127.0.0.1:8088; port 0: any free one)\n"
@@ -26,15 +27,24 @@ inline constexpr const char* kScoresUsage =
     "                          this build's own variant, next to this program)\n"
     "  --max-body BYTES        the largest recording taken (default 4194304)\n"
     "  --max-connections N     connections served or waiting at once (default 256)\n"
-    "  --submit-rate N         submissions per minute and address (default 6; 0: no limit)\n"
+    "  --submit-rate N         submissions per minute and address (default 6; 0: no limit),\n"
+    "                          counted in the database: shared by every server using it\n"
+    "  --max-queued N          runs of one address waiting for their verdict (default 20; 0: no limit)\n"
     "  --read-rate N           other requests per minute and address (default 1200; 0: no limit)\n"
     "  --lease SECONDS         a claim not finished by then goes back to the queue (default 300)\n"
     "  --replay-seconds S      wall and CPU time of one replay (default 120)\n"
     "  --present-cap N         the longest recording replayed, in presents (default 432000)\n"
     "  --sandbox auto|bwrap|rlimits  bubblewrap where it runs (auto), always, or never\n"
     "  --temp DIR              where replays get their temporary folders (default $TMPDIR or /tmp)\n"
+    "  --fault-tries N         faults of the server on one run before it is held for the\n"
+    "                          operator (default 8)\n"
+    "  --fault-wait SECONDS    the wait after a run's first fault, doubled after each (default 10)\n"
+    "  --stop-grace SECONDS    on SIGTERM, how long replays under way may take to finish before\n"
+    "                          their runs go back to the queue (default 10)\n"
+    "  --keep-rejected-days N  rejected runs' recordings are removed after N days (default 7)\n"
     "submit: sends a recording, waits for the verdict and prints it; status 0 only when verified\n"
-    "remove: takes a run off the table (the operator's token as a bearer token)\n";
+    "remove: takes a run off the table (the operator's token as a bearer token)\n"
+    "requeue: puts held runs (all, or the one ID) back in the queue\n";
 
 struct ServeOptions {
   HostPort listen{"127.0.0.1", 8088};
@@ -53,6 +63,11 @@ struct ServeOptions {
   long long presentCap = 432000;
   std::string sandbox = "auto";
   std::string temp;
+  int maxQueued = 20;
+  int faultTries = 8;
+  long long faultWaitSeconds = 10;
+  int stopGraceSeconds = 10;
+  int keepRejectedDays = 7;
 };
 
 struct SubmitOptions {
@@ -68,11 +83,17 @@ struct RemoveOptions {
   std::string adminTokenFile;
 };
 
+struct RequeueOptions {
+  std::string db;
+  std::optional<long long> id;  // none: every held run
+};
+
 struct ScoresCommand {
-  enum class Kind { Help, Version, Serve, Submit, Remove } kind = Kind::Help;
+  enum class Kind { Help, Version, Serve, Submit, Remove, Requeue } kind = Kind::Help;
   ServeOptions serve;
   SubmitOptions submit;
   RemoveOptions remove;
+  RequeueOptions requeue;
 };
 
 // Empty optional on a bad command line; error then says why.

@@ -16,6 +16,7 @@
 #include "server/log.h"
 #include "server/routes.h"
 #include "server/sandbox_host.h"
+#include "server/temp_folders.h"
 #include "server/worker.h"
 
 namespace zo::scores {
@@ -80,10 +81,16 @@ bool PrepareVerifier(const ServeOptions& o, Verifier& verifier) {
           ": such recordings are rejected as of an unknown version");
       continue;
     }
-    char dir[] = "/tmp/zenthopulas-scores-version-XXXXXX";
-    if (!mkdtemp(dir)) return false;
+    std::string dir;
+    try {
+      dir = MakeTempFolder(verifier.tempRoot);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "zenthopulas-scores: %s\n", e.what());
+      return false;
+    }
     const SandboxResult asked = RunSandboxed(verifier.sandbox, {paths[variant], "--version"}, dir);
-    rmdir(dir);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
     const std::string version = RunnerVersion(asked.out);
     if (asked.exitStatus != 0 || version.empty()) {
       Log("the runner " + paths[variant] + " does not run: " + asked.err.substr(0, asked.err.find('\n')) + asked.error);
@@ -109,12 +116,48 @@ bool ReadToken(const std::string& path, std::string& token) {
                  path.c_str());
     return false;
   }
+  // Whoever may write it may set the token, and so remove any run.
+  if (st.st_mode & (S_IWOTH | S_IWGRP)) {
+    std::fprintf(stderr, "zenthopulas-scores: the operator token file %s can be changed by others; chmod go-w it\n",
+                 path.c_str());
+    return false;
+  }
   while (!token.empty() && (token.back() == '\n' || token.back() == '\r' || token.back() == ' ')) token.pop_back();
   if (token.size() < 16 || token.find_first_of(" \t\r\n") != std::string::npos) {
     std::fprintf(stderr, "zenthopulas-scores: the operator token must be one word of 16 characters or more\n");
     return false;
   }
   return true;
+}
+
+// Every hour (and at start), rejected runs' recordings older than `days`
+// are removed, until the server stops.
+void PruneRejectedRuns(StorePool& pool, int days, WorkSignal& signal) {
+  const long long ageMs = static_cast<long long>(days) * 24 * 3600 * 1000;
+  while (!signal.stop) {
+    try {
+      const long long pruned = pool.With([&](Store& s) { return s.PruneRejected(ageMs); });
+      if (pruned > 0) {
+        Log("removed the recordings of " + std::to_string(pruned) + " runs rejected more than " +
+            std::to_string(days) + " days ago");
+      }
+    } catch (const std::exception& e) {
+      Log(std::string("cannot prune rejected runs now: ") + e.what());
+    }
+    std::unique_lock lock(signal.mutex);
+    signal.wake.wait_for(lock, std::chrono::hours(1), [&] { return signal.stop.load(); });
+  }
+}
+
+// No more claims; replays under way get `graceSeconds` to finish, then are
+// cancelled and their runs given back.
+void StopWorkers(WorkSignal& work, std::atomic<int>& working, int graceSeconds) {
+  std::unique_lock lock(work.mutex);
+  work.stop = true;
+  work.wake.notify_all();
+  if (!work.wake.wait_for(lock, std::chrono::seconds(graceSeconds), [&] { return working.load() == 0; })) {
+    work.cancel = true;
+  }
 }
 
 }  // namespace
@@ -152,19 +195,39 @@ int RunServe(const ServeOptions& o) {
   verifier.presentCap = o.presentCap;
   const char* tmp = std::getenv("TMPDIR");
   verifier.tempRoot = !o.temp.empty() ? o.temp : (tmp && tmp[0] == '/') ? tmp : "/tmp";
-  if (o.workers > 0 && !PrepareVerifier(o, verifier)) return 1;
+  if (o.workers > 0) {
+    std::string error;
+    if (!CheckTempRoot(verifier.tempRoot, error)) {
+      std::fprintf(stderr, "zenthopulas-scores: --temp: %s\n", error.c_str());
+      return 1;
+    }
+    if (const int cleared = ClearDeadTempFolders(verifier.tempRoot)) {
+      Log("cleared " + std::to_string(cleared) + " temporary folders of servers that stopped in " + verifier.tempRoot);
+    }
+    if (!PrepareVerifier(o, verifier)) return 1;
+  }
 
   WorkSignal work;
   WorkerSettings settings;
   settings.leaseMs = o.leaseSeconds * 1000;
+  settings.faultTries = o.faultTries;
+  settings.faultWaitMs = o.faultWaitSeconds * 1000;
   if (o.leaseSeconds <= o.replaySeconds) {
     Log("the lease (" + std::to_string(o.leaseSeconds) + " s) is not longer than a replay may take (" +
         std::to_string(o.replaySeconds) + " s): a long replay may be claimed twice");
   }
   std::vector<std::thread> workers;
+  std::atomic<int> working{0};
   for (int i = 0; i < o.workers; ++i) {
-    workers.emplace_back([&, i] { RunWorker(pool, verifier, settings, work, i); });
+    ++working;
+    workers.emplace_back([&, i] {
+      RunWorker(pool, verifier, settings, work, i);
+      std::lock_guard lock(work.mutex);
+      --working;
+      work.wake.notify_all();
+    });
   }
+  workers.emplace_back([&] { PruneRejectedRuns(pool, o.keepRejectedDays, work); });
 
   httplib::Server server;
   const auto waiting = static_cast<std::size_t>(o.maxConnections > kHttpThreads ? o.maxConnections - kHttpThreads : 1);
@@ -180,6 +243,8 @@ int RunServe(const ServeOptions& o) {
   context.work = &work;
   context.maxBody = o.maxBody;
   context.submitLimit.perMinute = o.submitPerMinute;
+  context.senderLimits.perMinute = static_cast<int>(o.submitPerMinute);
+  context.senderLimits.queued = o.maxQueued;
   context.submitLimit.burst = o.submitPerMinute > 0 && o.submitPerMinute < 10 ? o.submitPerMinute : 10;
   context.readLimit.perMinute = o.readPerMinute;
   context.readLimit.burst = o.readPerMinute > 0 && o.readPerMinute < 120 ? o.readPerMinute : 120;
@@ -223,10 +288,20 @@ int RunServe(const ServeOptions& o) {
     http.join();
     status = 0;
   }
-  work.stop = true;
-  WakeWorkers(work);
+  StopWorkers(work, working, o.stopGraceSeconds);
   for (std::thread& t : workers) t.join();
   return status;
+}
+
+int RunRequeue(const RequeueOptions& o) {
+  try {
+    const long long count = OpenStore(o.db)->Requeue(o.id);
+    std::printf("%lld held run%s back in the queue\n", count, count == 1 ? "" : "s");
+    return count > 0 || !o.id ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zenthopulas-scores: cannot requeue: %s\n", e.what());
+    return 1;
+  }
 }
 
 }  // namespace zo::scores

@@ -189,6 +189,11 @@ void ServerProcess::Kill(int signal) {
 
 void ServerProcess::Stop() { Kill(SIGTERM); }
 
+void ServerProcess::Wait() {
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
 long long ServerProcess::PeakRssKiB() const {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -259,6 +264,40 @@ ServerProcess StartServer(const ServerStart& start) {
   server.url = "http://127.0.0.1:" + std::to_string(server.port);
   return server;
 }
+
+bool HasChild(pid_t pid) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid) return true;
+  }
+  return false;
+}
+
+bool WaitForChild(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!HasChild(pid) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return HasChild(pid);
+}
+
+std::string RunnerDouble(const std::string& folder, const std::string& beforeReplay) {
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(ZO_SIM_PATH, folder + "/runner");
+  const std::string path = folder + "/runner-double";
+  WriteText(path, "#!/bin/sh\nhere=\"$(dirname \"$0\")\"\ncase \"$*\" in *--replay*) " + beforeReplay +
+                      ";; esac\nexec \"$here/runner\" \"$@\"\n");
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+std::string RunnerOption() { return ZO_FIXED_SCALE_DISPLAY ? "--runner-fixed" : "--runner-scaled"; }
 
 std::string RecordingHeader(const std::string& version, int variant) {
   if (variant < 0) variant = ZO_FIXED_SCALE_DISPLAY;
