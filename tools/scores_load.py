@@ -98,7 +98,7 @@ def main():
     log_path = os.path.join(work, "server.log")
     log = open(log_path, "w")
     server = subprocess.Popen([scores, "serve", "--listen", "127.0.0.1:0", "--db", db, "--workers", str(args.workers),
-                               "--submit-rate", "0", "--read-rate", "0", "--max-connections", "1024",
+                               "--submit-rate", "0", "--read-rate", "0", "--max-queued", "0", "--max-connections", "1024",
                                "--temp", work], stdout=subprocess.PIPE, stderr=log, text=True)
     first = server.stdout.readline()
     port = int(first.strip().rstrip("/").rsplit(":", 1)[1])

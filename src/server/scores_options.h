@@ -10,6 +10,8 @@ namespace zo::scores {
 
 inline constexpr const char* kScoresUsage =
     "usage: zenthopulas-scores serve [--listen HOST:PORT] [--db URL] [--workers N] [options]\n"
+    "       zenthopulas-scores work [--db URL] [--workers N] [options]\n"
+    "       zenthopulas-scores backup --db sqlite:PATH FILE\n"
     "       zenthopulas-scores submit FILE --server URL --initials ABC [--timeout SECONDS]\n"
     "       zenthopulas-scores remove ID --server URL --admin-token-file PATH\n"
     "       zenthopulas-scores requeue --db URL [ID]\n"
@@ -19,6 +21,7 @@ inline constexpr const char* kScoresUsage =
     "  --db URL                sqlite:PATH or postgresql://... (default: an SQLite file in the\n"
     "                          data folder, $XDG_DATA_HOME/zenthopulas-scores/scores.sqlite)\n"
     "  --workers N             verification workers (default 2; 0: none here)\n"
+    "  --db-connections N      database connections open at once (default: workers + 9)\n"
     "  --web DIR               the browser build to serve at / (default: none)\n"
     "  --admin-token-file PATH the operator's token for DELETE /api/runs/ID (default: removal off)\n"
     "  --runner-fixed PATH     the runner for fixedScaleDisplay 1 recordings\n"
@@ -31,7 +34,8 @@ inline constexpr const char* kScoresUsage =
     "                          counted in the database: shared by every server using it\n"
     "  --max-queued N          runs of one address waiting for their verdict (default 20; 0: no limit)\n"
     "  --read-rate N           other requests per minute and address (default 1200; 0: no limit)\n"
-    "  --lease SECONDS         a claim not finished by then goes back to the queue (default 300)\n"
+    "  --lease SECONDS         a claim not renewed by then goes back to the queue (default 30;\n"
+    "                          renewed every third of it while its replay runs)\n"
     "  --replay-seconds S      wall and CPU time of one replay (default 120)\n"
     "  --present-cap N         the longest recording replayed, in presents (default 432000)\n"
     "  --sandbox auto|bwrap|rlimits  bubblewrap where it runs (auto), always, or never\n"
@@ -42,6 +46,11 @@ inline constexpr const char* kScoresUsage =
     "  --stop-grace SECONDS    on SIGTERM, how long replays under way may take to finish before\n"
     "                          their runs go back to the queue (default 10)\n"
     "  --keep-rejected-days N  rejected runs' recordings are removed after N days (default 7)\n"
+    "work: only verifies queued runs, with no HTTP listener; takes serve's --db, --workers,\n"
+    "  --db-connections (default: workers + 1), --runner-*, --lease, --replay-seconds,\n"
+    "  --present-cap, --sandbox, --temp, --fault-tries, --fault-wait, --stop-grace and\n"
+    "  --keep-rejected-days\n"
+    "backup: copies an SQLite table to FILE while servers use it (PostgreSQL: pg_dump)\n"
     "submit: sends a recording, waits for the verdict and prints it; status 0 only when verified\n"
     "remove: takes a run off the table (the operator's token as a bearer token)\n"
     "requeue: puts held runs (all, or the one ID) back in the queue\n";
@@ -50,6 +59,7 @@ struct ServeOptions {
   HostPort listen{"127.0.0.1", 8088};
   std::string db;  // empty: the data folder's SQLite file
   int workers = 2;
+  int dbConnections = 0;  // 0: one a worker, one for the heartbeat, and a few for requests
   std::string web;
   std::string adminTokenFile;
   std::string runnerFixed;
@@ -58,7 +68,7 @@ struct ServeOptions {
   int maxConnections = 256;
   double submitPerMinute = 6;
   double readPerMinute = 1200;
-  long long leaseSeconds = 300;
+  long long leaseSeconds = 30;
   int replaySeconds = 120;
   long long presentCap = 432000;
   std::string sandbox = "auto";
@@ -83,14 +93,20 @@ struct RemoveOptions {
   std::string adminTokenFile;
 };
 
+struct BackupOptions {
+  std::string db;
+  std::string file;
+};
+
 struct RequeueOptions {
   std::string db;
   std::optional<long long> id;  // none: every held run
 };
 
 struct ScoresCommand {
-  enum class Kind { Help, Version, Serve, Submit, Remove, Requeue } kind = Kind::Help;
-  ServeOptions serve;
+  enum class Kind { Help, Version, Serve, Work, Backup, Submit, Remove, Requeue } kind = Kind::Help;
+  ServeOptions serve;  // serve and work
+  BackupOptions backup;
   SubmitOptions submit;
   RemoveOptions remove;
   RequeueOptions requeue;

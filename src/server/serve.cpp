@@ -12,97 +12,18 @@
 
 #include "server/client.h"
 #include "server/connection_cap.h"
-#include "server/data_folder.h"
 #include "server/log.h"
 #include "server/routes.h"
-#include "server/sandbox_host.h"
-#include "server/temp_folders.h"
-#include "server/worker.h"
+#include "server/verification.h"
 
 namespace zo::scores {
 
 namespace {
 
 constexpr int kHttpThreads = 128;  // each serves one connection at a time
-
-std::string OwnProgram() {
-  std::error_code ec;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : self.string();
-}
-
-std::string OwnFolder() {
-  const std::string self = OwnProgram();
-  return self.empty() ? std::string(".") : std::filesystem::path(self).parent_path().string();
-}
-
-bool Executable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
-
-// The runner for a display variant: as given, or found next to this program.
-std::string FindRunner(const std::string& given, int variant) {
-  if (!given.empty()) return std::filesystem::absolute(given).string();
-  const std::string folder = OwnFolder();
-  const std::string named = folder + (variant == 1 ? "/zenthopulas-sim-fixed" : "/zenthopulas-sim-scaled");
-  if (Executable(named)) return named;
-  if (variant == ZO_FIXED_SCALE_DISPLAY && Executable(folder + "/zenthopulas-sim")) return folder + "/zenthopulas-sim";
-  return {};
-}
-
-// Finds both runners, settles the sandbox on the first and asks each its version.
-bool PrepareVerifier(const ServeOptions& o, Verifier& verifier) {
-  SandboxLimits limits;
-  limits.cpuSeconds = o.replaySeconds;
-  limits.wallSeconds = o.replaySeconds;
-#ifdef ZO_SANITIZED_RUNNER
-  limits.addressSpaceBytes = 0;  // the sanitizers' shadow memory needs a vast address space
-#endif
-  std::string paths[2] = {FindRunner(o.runnerScaled, 0), FindRunner(o.runnerFixed, 1)};
-  const std::string& probe = paths[1].empty() ? paths[0] : paths[1];
-  if (probe.empty()) {
-    std::fprintf(stderr, "zenthopulas-scores: no runner found: build zenthopulas-sim or name it with --runner-fixed "
-                         "or --runner-scaled\n");
-    return false;
-  }
-  if (o.sandbox == "rlimits") {
-    verifier.sandbox.limits = limits;
-    Log("replays run under resource limits alone (--sandbox rlimits)");
-  } else {
-    std::string note;
-    verifier.sandbox = PrepareSandbox(limits, {probe, "--version"}, note, OwnProgram());
-    Log(note);
-    if (o.sandbox == "bwrap" && !verifier.sandbox.bubblewrap) {
-      std::fprintf(stderr, "zenthopulas-scores: --sandbox bwrap, and bubblewrap cannot run here\n");
-      return false;
-    }
-  }
-  for (int variant = 0; variant < 2; ++variant) {
-    if (paths[variant].empty()) {
-      Log(std::string("no runner for fixedScaleDisplay ") + std::to_string(variant) +
-          ": such recordings are rejected as of an unknown version");
-      continue;
-    }
-    std::string dir;
-    try {
-      dir = MakeTempFolder(verifier.tempRoot);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "zenthopulas-scores: %s\n", e.what());
-      return false;
-    }
-    const SandboxResult asked = RunSandboxed(verifier.sandbox, {paths[variant], "--version"}, dir);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-    const std::string version = RunnerVersion(asked.out);
-    if (asked.exitStatus != 0 || version.empty()) {
-      Log("the runner " + paths[variant] + " does not run: " + asked.err.substr(0, asked.err.find('\n')) + asked.error);
-      continue;
-    }
-    verifier.runners[variant] = {paths[variant], version};
-    Log("fixedScaleDisplay " + std::to_string(variant) + " recordings of version " + version + " replay with " +
-        paths[variant]);
-  }
-  StopSandboxHosts();  // the workers start their own
-  return !verifier.runners[0].path.empty() || !verifier.runners[1].path.empty();
-}
+// Database connections for the requests, beside one a worker: requests
+// hold one only for their few statements.
+constexpr int kRequestConnections = 8;
 
 bool ReadToken(const std::string& path, std::string& token) {
   struct stat st;
@@ -130,104 +51,19 @@ bool ReadToken(const std::string& path, std::string& token) {
   return true;
 }
 
-// Every hour (and at start), rejected runs' recordings older than `days`
-// are removed, until the server stops.
-void PruneRejectedRuns(StorePool& pool, int days, WorkSignal& signal) {
-  const long long ageMs = static_cast<long long>(days) * 24 * 3600 * 1000;
-  while (!signal.stop) {
-    try {
-      const long long pruned = pool.With([&](Store& s) { return s.PruneRejected(ageMs); });
-      if (pruned > 0) {
-        Log("removed the recordings of " + std::to_string(pruned) + " runs rejected more than " +
-            std::to_string(days) + " days ago");
-      }
-    } catch (const std::exception& e) {
-      Log(std::string("cannot prune rejected runs now: ") + e.what());
-    }
-    std::unique_lock lock(signal.mutex);
-    signal.wake.wait_for(lock, std::chrono::hours(1), [&] { return signal.stop.load(); });
-  }
-}
-
-// No more claims; replays under way get `graceSeconds` to finish, then are
-// cancelled and their runs given back.
-void StopWorkers(WorkSignal& work, std::atomic<int>& working, int graceSeconds) {
-  std::unique_lock lock(work.mutex);
-  work.stop = true;
-  work.wake.notify_all();
-  if (!work.wake.wait_for(lock, std::chrono::seconds(graceSeconds), [&] { return working.load() == 0; })) {
-    work.cancel = true;
-  }
-}
-
 }  // namespace
 
 int RunServe(const ServeOptions& o) {
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);  // a file at its size limit is a write error, not the end
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // every thread made from here on too
-
-  std::string url = o.db;
-  if (url.empty()) {
-    std::string error;
-    const auto folder = DataFolder(error);
-    if (!folder) {
-      std::fprintf(stderr, "zenthopulas-scores: %s\n", error.c_str());
-      return 1;
-    }
-    url = "sqlite:" + *folder + "/scores.sqlite";
-  }
+  sigset_t stopSignals = BlockStopSignals();
+  const auto url = DatabaseUrl(o);
+  if (!url) return 1;
   RouteContext context;
   if (!o.adminTokenFile.empty() && !ReadToken(o.adminTokenFile, context.adminToken)) return 1;
-
-  StorePool pool(url);
-  try {
-    pool.With([](Store& store) { store.Migrate(); });
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zenthopulas-scores: cannot use the database: %s\n", e.what());
-    return 1;
-  }
-  Verifier verifier;
-  verifier.presentCap = o.presentCap;
-  const char* tmp = std::getenv("TMPDIR");
-  verifier.tempRoot = !o.temp.empty() ? o.temp : (tmp && tmp[0] == '/') ? tmp : "/tmp";
-  if (o.workers > 0) {
-    std::string error;
-    if (!CheckTempRoot(verifier.tempRoot, error)) {
-      std::fprintf(stderr, "zenthopulas-scores: --temp: %s\n", error.c_str());
-      return 1;
-    }
-    if (const int cleared = ClearDeadTempFolders(verifier.tempRoot)) {
-      Log("cleared " + std::to_string(cleared) + " temporary folders of servers that stopped in " + verifier.tempRoot);
-    }
-    if (!PrepareVerifier(o, verifier)) return 1;
-  }
-
+  const auto pool = OpenPool(*url, PoolLimit(o, kRequestConnections));
+  if (!pool) return 1;
   WorkSignal work;
-  WorkerSettings settings;
-  settings.leaseMs = o.leaseSeconds * 1000;
-  settings.faultTries = o.faultTries;
-  settings.faultWaitMs = o.faultWaitSeconds * 1000;
-  if (o.leaseSeconds <= o.replaySeconds) {
-    Log("the lease (" + std::to_string(o.leaseSeconds) + " s) is not longer than a replay may take (" +
-        std::to_string(o.replaySeconds) + " s): a long replay may be claimed twice");
-  }
-  std::vector<std::thread> workers;
-  std::atomic<int> working{0};
-  for (int i = 0; i < o.workers; ++i) {
-    ++working;
-    workers.emplace_back([&, i] {
-      RunWorker(pool, verifier, settings, work, i);
-      std::lock_guard lock(work.mutex);
-      --working;
-      work.wake.notify_all();
-    });
-  }
-  workers.emplace_back([&] { PruneRejectedRuns(pool, o.keepRejectedDays, work); });
+  Verification verification;
+  if (!verification.Start(o, *pool, work)) return 1;
 
   httplib::Server server;
   const auto waiting = static_cast<std::size_t>(o.maxConnections > kHttpThreads ? o.maxConnections - kHttpThreads : 1);
@@ -239,7 +75,7 @@ int RunServe(const ServeOptions& o) {
   // waiting connections get their turn.
   server.set_keep_alive_timeout(1);
   server.set_keep_alive_max_count(8);
-  context.pool = &pool;
+  context.pool = pool.get();
   context.work = &work;
   context.maxBody = o.maxBody;
   context.submitLimit.perMinute = o.submitPerMinute;
@@ -280,7 +116,8 @@ int RunServe(const ServeOptions& o) {
     const bool v6 = o.listen.host.find(':') != std::string::npos;
     std::printf("listening on http://%s%s%s:%d/\n", v6 ? "[" : "", o.listen.host.c_str(), v6 ? "]" : "", port);
     std::fflush(stdout);
-    Log("serving, database " + url.substr(0, url.find(':')) + ", " + std::to_string(o.workers) + " workers");
+    Log("serving, database " + url->substr(0, url->find(':')) + ", " + std::to_string(o.workers) + " workers, " +
+        std::to_string(pool->Limit()) + " database connections at most");
     int signal = 0;
     sigwait(&stopSignals, &signal);
     Log(std::string("stopping (") + strsignal(signal) + ")");
@@ -288,8 +125,7 @@ int RunServe(const ServeOptions& o) {
     http.join();
     status = 0;
   }
-  StopWorkers(work, working, o.stopGraceSeconds);
-  for (std::thread& t : workers) t.join();
+  verification.Stop();
   return status;
 }
 

@@ -91,6 +91,7 @@ class Store {
   // Adds a queued run unless it repeats one or its sender is past `limits`,
   // checked in the same transaction.
   virtual InsertResult Insert(const NewRun& run, const SubmitLimits& limits) = 0;
+  InsertResult Insert(const NewRun& run) { return Insert(run, SubmitLimits()); }
   virtual std::optional<RunInfo> Get(long long id) = 0;
   virtual std::optional<std::string> Recording(long long id) = 0;
   // Verified runs of the board, highest score first (then the earlier run).
@@ -113,6 +114,8 @@ class Store {
   // Removes the recordings of runs rejected more than `ageMs` ago, keeping
   // their rows and verdicts; how many.
   virtual long long PruneRejected(long long ageMs) = 0;
+  // Extends a claim still this worker's to `leaseMs` from now; false when it is not.
+  virtual bool Renew(const Claim& claim, long long leaseMs) = 0;
   virtual bool Remove(long long id) = 0;
 };
 

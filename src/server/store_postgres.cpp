@@ -284,6 +284,13 @@ class PostgresStore : public Store {
     }
   }
 
+  bool Renew(const Claim& claim, long long leaseMs) override {
+    return Run(std::string("UPDATE runs SET claimed_until_ms = ") + kNowMs +
+                   " + $3 WHERE id = $1 AND claim_token = $2 AND state = 'queued' RETURNING id",
+               Params().Add(claim.id).Add(claim.token).Add(leaseMs))
+               .Rows() > 0;
+  }
+
   bool Remove(long long id) override {
     bool found = false;
     Transaction([&] {

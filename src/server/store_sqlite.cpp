@@ -365,6 +365,14 @@ class SqliteStore : public Store {
     }
   }
 
+  bool Renew(const Claim& claim, long long leaseMs) override {
+    const auto turn = WriteTurn();
+    Statement s(db_,
+                "UPDATE runs SET claimed_until_ms = ?3 + ?4 WHERE id = ?1 AND claim_token = ?2 AND state = 'queued'"
+                " RETURNING id");
+    return s.Bind(1, claim.id).Bind(2, claim.token).Bind(3, NowMs()).Bind(4, leaseMs).Step();
+  }
+
   bool Remove(long long id) override {
     const auto turn = WriteTurn();
     Exec("BEGIN IMMEDIATE");

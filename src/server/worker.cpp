@@ -86,6 +86,13 @@ void PutBack(StorePool& pool, const Claim& claim, const WorkerSettings& settings
   }
 }
 
+// Holds a claim in the heartbeat for as long as it is in scope.
+struct HeldClaim {
+  Heartbeat& heartbeat;
+  long long id;
+  ~HeldClaim() { heartbeat.Let(id); }
+};
+
 }  // namespace
 
 void WakeWorkers(WorkSignal& signal) { signal.wake.notify_all(); }
@@ -109,7 +116,7 @@ std::string WithoutPaths(const std::string& reason) {
 }
 
 void RunWorker(StorePool& pool, const Verifier& verifier, const WorkerSettings& settings, WorkSignal& signal,
-               int index) {
+               Heartbeat& heartbeat, int index) {
   bool away = false;
   while (!signal.stop) {
     std::optional<Claim> claim;
@@ -127,6 +134,8 @@ void RunWorker(StorePool& pool, const Verifier& verifier, const WorkerSettings& 
       Pause(signal, settings.idlePollMs);
       continue;
     }
+    heartbeat.Hold(*claim);
+    const HeldClaim held{heartbeat, claim->id};
     if (claim->lapsed) {
       Log(RunName(*claim) + "its last claim lapsed: the server replaying it stopped (fault " +
           std::to_string(claim->faults) + " of " + std::to_string(settings.faultTries) + ")");

@@ -8,13 +8,14 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "server/heartbeat.h"
 #include "server/store_pool.h"
 #include "server/verify.h"
 
 namespace zo::scores {
 
 struct WorkerSettings {
-  long long leaseMs = 300000;      // a claim not finished by then goes back to the queue
+  long long leaseMs = 30000;       // a claim not renewed by then goes back to the queue
   int faultTries = 8;              // faults of the server on one run before it is held
   long long faultWaitMs = 10000;   // the wait after a first fault; it doubles with each
   long long faultWaitCapMs = 600000;
@@ -40,8 +41,8 @@ std::string WithoutPaths(const std::string& reason);
 
 // Runs until `signal.stop`, finishing the replay under way unless
 // `signal.cancel` comes first; a cancelled replay's run goes back to the
-// queue, not counted as a try.
+// queue, not counted as a try. `heartbeat` renews the claim while its replay runs.
 void RunWorker(StorePool& pool, const Verifier& verifier, const WorkerSettings& settings, WorkSignal& signal,
-               int index);
+               Heartbeat& heartbeat, int index);
 
 }  // namespace zo::scores

@@ -18,9 +18,8 @@ namespace {
 using ServerFaults = Backend;
 
 TEST_P(ServerFaults, AWorkerKilledMidReplayLeavesTheRunForAnother) {
-  // A runner that takes its time before replaying.
-  const std::string slow = RunnerDouble(folder_ + "/slow", "sleep 600");
-  ServerProcess first = Start({RunnerOption(), slow, "--lease", "2", "--workers", "1"});
+  const std::vector<std::string> slow = SlowRunnerOptions(folder_);
+  ServerProcess first = Start({slow[0], slow[1], "--lease", "2", "--workers", "1"});
   const long long id = Submit(first, WholeGameRecording());
   ASSERT_GT(id, 0);
   ASSERT_TRUE(WaitForChild(first.pid)) << "the replay started";
