@@ -126,6 +126,7 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
         {"--fault-wait", Int(s.faultWaitSeconds, 1, 86400)},
         {"--stop-grace", SmallInt(s.stopGraceSeconds, 0, 3600)},
         {"--keep-rejected-days", SmallInt(s.keepRejectedDays, 0, 36500)},
+        {"--queue-warn", Int(s.queueWarnSeconds, 0, 86400 * 30)},
     };
     if (command.kind == ScoresCommand::Kind::Serve) {
       options.insert({

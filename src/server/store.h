@@ -75,6 +75,15 @@ struct Verdict {
   std::string gameKey;  // verified: hash of the input the game was played with
 };
 
+// The queue as the database has it, for the server's metrics and health.
+struct QueueFacts {
+  long long queued = 0;
+  long long verified = 0;
+  long long rejected = 0;
+  long long held = 0;  // waiting for the operator
+  long long oldestQueuedAgeMs = 0;  // 0 when none is queued
+};
+
 enum class FinishResult { Done, ClaimLost, DuplicateGame };
 
 struct FinishOutcome {
@@ -117,6 +126,7 @@ class Store {
   // Extends a claim still this worker's to `leaseMs` from now; false when it is not.
   virtual bool Renew(const Claim& claim, long long leaseMs) = 0;
   virtual bool Remove(long long id) = 0;
+  virtual QueueFacts Facts() = 0;
 };
 
 // `url`: "sqlite:PATH" or "postgresql://..." (also "postgres://...").

@@ -174,6 +174,7 @@ bool Verification::Start(const ServeOptions& o, StorePool& pool, WorkSignal& wor
   settings_.faultTries = o.faultTries;
   settings_.faultWaitMs = o.faultWaitSeconds * 1000;
   heartbeat_ = std::make_unique<Heartbeat>(pool, settings_.leaseMs);
+  started_ = true;
   for (int i = 0; i < o.workers; ++i) {
     ++working_;
     threads_.emplace_back([this, &pool, i] {
@@ -184,6 +185,18 @@ bool Verification::Start(const ServeOptions& o, StorePool& pool, WorkSignal& wor
     });
   }
   return true;
+}
+
+std::string Verification::SandboxMode() const {
+  if (!started_) return "none";
+  if (!verifier_.sandbox.bubblewrap) return "rlimits";
+  return verifier_.sandbox.hostProgram.empty() ? "bwrap" : "bwrap-host";
+}
+
+std::string Verification::SandboxProblem() const {
+  if (!started_) return {};
+  if (verifier_.runners[0].path.empty() && verifier_.runners[1].path.empty()) return "no runner";
+  return {};
 }
 
 void Verification::Stop() {

@@ -46,11 +46,16 @@ class Verification {
   // Wakes the workers, lets each finish its replay within the stop's grace
   // or give its run back, and joins them.
   void Stop();
+  // How replays run here: "bwrap-host", "bwrap", "rlimits", or "none" without workers.
+  std::string SandboxMode() const;
+  // Empty when the workers can replay; else why not, in a few words.
+  std::string SandboxProblem() const;
 
  private:
   WorkSignal* work_ = nullptr;
   int graceSeconds_ = 0;
   std::atomic<int> working_{0};  // workers not yet ended
+  bool started_ = false;
   Verifier verifier_;
   WorkerSettings settings_;
   std::unique_ptr<Heartbeat> heartbeat_;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "server/log.h"
+#include "server/metrics.h"
 
 namespace zo::scores {
 
@@ -147,7 +148,11 @@ void RunWorker(StorePool& pool, const Verifier& verifier, const WorkerSettings& 
     std::optional<Verdict> verdict;
     std::string detail;
     try {
+      const auto started = std::chrono::steady_clock::now();
       verdict = VerifyRecording(verifier, claim->recording, detail, &signal.cancel);
+      if (verdict) {
+        CountVerification(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+      }
     } catch (const std::exception& e) {
       PutBack(pool, *claim, settings, e.what());
       continue;
