@@ -121,12 +121,4 @@ std::string ClientAddress(const std::string& peer, const std::vector<std::string
   return client;
 }
 
-std::string LimitKey(std::string_view address) {
-  auto bytes = AddressBytes(address);
-  if (!bytes) return std::string(address);
-  if (Mapped(*bytes)) return Written(*bytes);
-  for (int i = 8; i < 16; ++i) (*bytes)[i] = 0;
-  return Written(*bytes) + "/64";
-}
-
 }  // namespace zo::scores

@@ -31,8 +31,4 @@ std::string CanonicalAddress(std::string_view text);
 std::string ClientAddress(const std::string& peer, const std::vector<std::string>& forwardedFor,
                           const std::vector<Cidr>& trustedProxies);
 
-// What one client's requests are counted under: an IPv4 address, or an
-// IPv6 address's /64 (one subscriber usually holds a whole /64).
-std::string LimitKey(std::string_view address);
-
 }  // namespace zo::scores

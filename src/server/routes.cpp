@@ -6,7 +6,6 @@
 
 #include <ctime>
 
-#include "server/client_address.h"
 #include "server/digest.h"
 #include "server/log.h"
 #include "server/recording_check.h"
@@ -128,9 +127,17 @@ void Submit(RouteContext& context, HttpRequest& req, HttpResponse& res) {
   // The player's own claim is noted beside the replay's verdict, never used.
   if (const auto claimed = ParseRunId(QueryValue(req, "score").value_or(""))) run.claimedScore = *claimed;
   run.recording = std::move(req.body);
+  run.client = req.client;
+  run.clientKey = AddressKey(req.client);
   run.recordingKey = Sha256Hex(CanonicalRecording(run.recording));
   WithStore(context, res, [&](Store& store) {
-    const InsertResult added = store.Insert(run);
+    const InsertResult added = store.Insert(run, context.senderLimits);
+    if (added.refused != InsertRefusal::None) {
+      SetHeader(res, "Retry-After", "60");
+      return Error(res, 429, added.refused == InsertRefusal::TooFast
+                                 ? "too many runs from your address in the last minute; slow down"
+                                 : "too many of your runs are waiting for their verdict; send more once they are judged");
+    }
     if (added.duplicateOf) {
       return Reply(res, 409, json{{"id", added.duplicateOf},
                                   {"state", "rejected"},
@@ -316,7 +323,7 @@ bool ServesWebFile(const RouteContext& context, const HttpRequest& req) {
 
 std::optional<long long> AdmitRequest(RouteContext& context, HttpRequest& head, HttpResponse& refusal) {
   const bool write = !IsRead(head.method);
-  if (!Allow(write ? context.submitLimit : context.readLimit, LimitKey(head.client))) {
+  if (!Allow(write ? context.submitLimit : context.readLimit, AddressKey(head.client))) {
     SetHeader(refusal, "Retry-After", write ? "60" : "5");
     Error(refusal, 429, "too many requests; slow down");
     return std::nullopt;

@@ -20,6 +20,7 @@ struct RouteContext {
   WorkSignal* work = nullptr;
   RateLimit submitLimit;  // every write: POST, DELETE, ...
   RateLimit readLimit;
+  SubmitLimits senderLimits;  // counted in the database
   long long maxBody = 0;
   std::string adminToken;  // empty: removal is off
   std::string web;         // the browser build's folder served at /; empty: none

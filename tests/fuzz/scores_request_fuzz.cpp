@@ -52,7 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                {*ParseCidr("10.0.0.0/8"), *ParseCidr("fd00::/8")});
       if (client.empty()) std::abort();
       if (ParseCidr(half) && CanonicalAddress(half.substr(0, half.find('/'))).empty()) std::abort();
-      LimitKey(text);
       break;
     }
     case 0:

@@ -79,9 +79,6 @@ TEST(HttpUnits, TheClientIsTheRightMostAddressNotATrustedProxy) {
   }
   EXPECT_TRUE(InCidr(*ParseCidr("10.0.0.0/8"), "::ffff:10.9.9.9"));
   EXPECT_FALSE(InCidr(*ParseCidr("10.0.0.0/8"), "11.0.0.1"));
-  EXPECT_EQ(LimitKey("2001:db8:1:2:aaaa::1"), LimitKey("2001:db8:1:2:bbbb::9"));
-  EXPECT_NE(LimitKey("2001:db8:1:2::1"), LimitKey("2001:db8:1:3::1"));
-  EXPECT_NE(LimitKey("192.0.2.1"), LimitKey("192.0.2.2"));
 }
 
 TEST(HttpUnits, HeaderValuesTheRoutesRead) {
