@@ -64,6 +64,16 @@ TEST_P(ServerQueue, AFaultOfTheServerPutsTheRunBackAndThenHoldsItForTheOperator)
   EXPECT_NE(std::system(requeue.c_str()), 0) << "nothing held is left";
 }
 
+TEST_P(ServerQueue, ARecordingThatCannotBeWrittenWholeIsNotJudged) {
+  if (GetParam() != "postgresql") GTEST_SKIP() << "the server's own files stay small only when its table is elsewhere";
+  // Every file the server writes stops at 4 KiB: the replay's copy of this recording is cut short.
+  std::string big = WholeGameRecording();
+  big.insert(big.find("zo.dat missing\n") + 15, "# " + std::string(8 * 1024, '#') + "\n");
+  ServerProcess server = StartServer({db_, {"--workers", "1", "--fault-tries", "1"}, 4 * 1024});
+  const auto run = server.WaitFinal(Submit(server, big));
+  EXPECT_EQ(run["state"], "held") << run.dump();
+}
+
 TEST_P(ServerQueue, RestartsWhileARunReplaysDoNotCountAsTries) {
   const std::string slow = RunnerDouble(folder_ + "/slow", "sleep 600");
   long long id = 0;
