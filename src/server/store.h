@@ -98,7 +98,8 @@ class Store {
   // does not have yet; several servers may start at once.
   virtual void Migrate() = 0;
   // Adds a queued run unless it repeats one or its sender is past `limits`,
-  // checked in the same transaction.
+  // checked in the same transaction. A run with no clientKey (sender
+  // unknown) is not held to them: it would count against every other such.
   virtual InsertResult Insert(const NewRun& run, const SubmitLimits& limits) = 0;
   InsertResult Insert(const NewRun& run) { return Insert(run, SubmitLimits()); }
   virtual std::optional<RunInfo> Get(long long id) = 0;

@@ -127,7 +127,7 @@ class PostgresStore : public Store {
     InsertResult result;
     Transaction([&] {
       result = {};
-      if (limits.perMinute > 0 || limits.queued > 0) {
+      if (!run.clientKey.empty() && (limits.perMinute > 0 || limits.queued > 0)) {
         // One sender's submissions one at a time, whichever server takes them.
         Run("SELECT pg_advisory_xact_lock($1, hashtext($2))", Params().Add(kSenderLock).Add(run.clientKey));
         const Result counts = Run(std::string("SELECT COUNT(*) FILTER (WHERE submitted_ms > ") + kNowMs +

@@ -168,13 +168,14 @@ class SqliteStore : public Store {
         Statement s(db_, "SELECT id FROM runs WHERE recording_key = ?1");
         if (s.Bind(1, run.recordingKey).Step()) result.duplicateOf = s.Int(0);
       }
-      if (result.duplicateOf == 0 && limits.perMinute > 0 &&
+      const bool counted = result.duplicateOf == 0 && !run.clientKey.empty();
+      if (counted && limits.perMinute > 0 &&
           Count("SELECT COUNT(*) FROM runs WHERE client_key = ?1 AND submitted_ms > ?2", run.clientKey, now - 60000) >=
               limits.perMinute) {
         result.refused = InsertRefusal::TooFast;
-      }
-      if (result.duplicateOf == 0 && result.refused == InsertRefusal::None && limits.queued > 0 &&
-          Count("SELECT COUNT(*) FROM runs WHERE client_key = ?1 AND state = 'queued'", run.clientKey) >= limits.queued) {
+      } else if (counted && limits.queued > 0 &&
+                 Count("SELECT COUNT(*) FROM runs WHERE client_key = ?1 AND state = 'queued'", run.clientKey) >=
+                     limits.queued) {
         result.refused = InsertRefusal::TooManyQueued;
       }
       if (result.duplicateOf == 0 && result.refused == InsertRefusal::None) {

@@ -64,6 +64,16 @@ TEST_P(ServerQueue, AFaultOfTheServerPutsTheRunBackAndThenHoldsItForTheOperator)
   EXPECT_NE(std::system(requeue.c_str()), 0) << "nothing held is left";
 }
 
+TEST_P(ServerQueue, ARecordingThatCannotBeWrittenWholeIsNotJudged) {
+  if (GetParam() != "postgresql") GTEST_SKIP() << "the server's own files stay small only when its table is elsewhere";
+  // Every file the server writes stops at 4 KiB: the replay's copy of this recording is cut short.
+  std::string big = WholeGameRecording();
+  big.insert(big.find("zo.dat missing\n") + 15, "# " + std::string(8 * 1024, '#') + "\n");
+  ServerProcess server = StartServer({db_, {"--workers", "1", "--fault-tries", "1"}, 4 * 1024});
+  const auto run = server.WaitFinal(Submit(server, big));
+  EXPECT_EQ(run["state"], "held") << run.dump();
+}
+
 TEST_P(ServerQueue, RestartsWhileARunReplaysDoNotCountAsTries) {
   const std::string slow = RunnerDouble(folder_ + "/slow", "sleep 600");
   long long id = 0;
@@ -114,11 +124,29 @@ TEST_P(ServerQueue, TheTempFolderIsCheckedAndDeadServersFoldersCleared) {
   EXPECT_THROW(Start({"--temp", folder_ + "/none"}), std::runtime_error);
   const std::string temp = folder_ + "/temp";
   std::filesystem::create_directory(temp);
-  ServerProcess live = Start({"--temp", temp});
-  const std::string livePids = "zenthopulas-replay-" + std::to_string(live.pid) + "-a1b2c3";
-  const std::vector<std::string> kept = {livePids, "zenthopulas-replay-XYZ123", "other-folder"};
+  const auto replayFolders = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("zenthopulas-replay-", 0) == 0) names.push_back(name);
+    }
+    return names;
+  };
+  {
+    // A server killed mid-replay leaves its replay's folder behind.
+    const std::vector<std::string> slow = SlowRunnerOptions(folder_);
+    ServerProcess killed = Start({slow[0], slow[1], "--temp", temp, "--workers", "1"});
+    ASSERT_GT(Submit(killed, WholeGameRecording()), 0);
+    ASSERT_TRUE(WaitForChild(killed.pid)) << "the replay started";
+    killed.Kill(SIGKILL);
+  }
+  const std::vector<std::string> left = replayFolders();
+  ASSERT_EQ(left.size(), 1u);
+  ServerProcess live = Start({"--temp", temp, "--workers", "1"});
+  const std::vector<std::string> kept = {"zenthopulas-replay-" + std::to_string(live.pid) + "-a1b2c3",
+                                         "zenthopulas-replay-XYZ123", "other-folder"};
   // A process number past any the kernel gives, and this test's own (another program).
-  const std::vector<std::string> dead = {"zenthopulas-replay-999999999-a1b2c3",
+  const std::vector<std::string> dead = {left[0], "zenthopulas-replay-999999999-a1b2c3",
                                          "zenthopulas-replay-" + std::to_string(getpid()) + "-a1b2c3"};
   for (const auto& names : {kept, dead}) {
     for (const std::string& name : names) {
@@ -126,10 +154,10 @@ TEST_P(ServerQueue, TheTempFolderIsCheckedAndDeadServersFoldersCleared) {
       WriteText(temp + "/" + name + "/recording.txt", "x");
     }
   }
-  ServerProcess second = Start({"--temp", temp});
+  ServerProcess second = Start({"--temp", temp, "--workers", "1"});
   for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(temp + "/" + name)) << name;
   for (const std::string& name : dead) EXPECT_FALSE(std::filesystem::exists(temp + "/" + name)) << name;
-  EXPECT_NE(ReadText(second.log).find("cleared 2 temporary folders"), std::string::npos) << ReadText(second.log);
+  EXPECT_NE(ReadText(second.log).find("cleared 3 temporary folders"), std::string::npos) << ReadText(second.log);
 }
 
 TEST_P(ServerQueue, SubmissionLimitsAreCountedInTheDatabaseForEveryServer) {
