@@ -45,7 +45,7 @@ void Enter(StorePool& pool, const Claim& claim, const Verdict& verdict, const Wo
       if (outcome.result == FinishResult::ClaimLost) {
         Log("run " + std::to_string(claim.id) + ": its claim lapsed before the verdict; another worker has it");
       } else if (outcome.result == FinishResult::DuplicateGame) {
-        Log("run " + std::to_string(claim.id) + ": rejected: duplicate of run " + std::to_string(outcome.duplicateOf));
+        Log("run " + std::to_string(claim.id) + ": rejected: " + CopyReason(outcome.duplicateOf));
       } else {
         Log(Describe(claim, verdict));
       }

@@ -318,6 +318,22 @@ long long QueryNumber(const std::string& db, const std::string& sql) {
   return value;
 }
 
+bool ExecSql(const std::string& db, const std::string& sql) {
+  if (db.rfind("sqlite:", 0) == 0) {
+    sqlite3* handle = nullptr;
+    bool done = sqlite3_open(db.c_str() + 7, &handle) == SQLITE_OK &&
+                sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(handle);
+    return done;
+  }
+  PGconn* conn = PQconnectdb(db.c_str());
+  PGresult* r = PQexec(conn, sql.c_str());
+  const bool done = PQresultStatus(r) == PGRES_COMMAND_OK;
+  PQclear(r);
+  PQfinish(conn);
+  return done;
+}
+
 std::vector<std::string> SlowRunnerOptions(const std::string& folder) {
   const std::string slow = folder + "/slow";
   std::filesystem::create_directory(slow);

@@ -75,6 +75,8 @@ ServerProcess StartWork(const ServerStart& start);
 // The first column of the one row `sql` gives in the database `db` (a
 // sqlite: or postgresql: URL), read by the test itself; -1 when none.
 long long QueryNumber(const std::string& db, const std::string& sql);
+// Runs statements on the database (one or more, no answer); false on a failure.
+bool ExecSql(const std::string& db, const std::string& sql);
 
 // The options that make a server replay with a runner that sleeps ten
 // minutes before each replay (a copy of the real one in `folder`/slow).
