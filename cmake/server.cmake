@@ -30,6 +30,7 @@ add_library(zo_server STATIC
   src/server/digest.cpp
   src/server/heartbeat.cpp
   src/server/log.cpp
+  src/server/metrics.cpp
   src/server/migrations.cpp
   src/server/rate_limit.cpp
   src/server/recording_check.cpp

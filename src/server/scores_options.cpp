@@ -120,6 +120,7 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
            return v == "auto" || v == "bwrap" || v == "rlimits";
          }},
         {"--temp", Text(s.temp)},
+        {"--queue-warn", Int(s.queueWarnSeconds, 0, 86400 * 30)},
     };
     if (command.kind == ScoresCommand::Kind::Serve) {
       options.insert({

@@ -37,9 +37,12 @@ inline constexpr const char* kScoresUsage =
     "  --present-cap N         the longest recording replayed, in presents (default 432000)\n"
     "  --sandbox auto|bwrap|rlimits  bubblewrap where it runs (auto), always, or never\n"
     "  --temp DIR              where replays get their temporary folders (default $TMPDIR or /tmp)\n"
+    "  --queue-warn SECONDS    say so in the log and /healthz when the oldest queued run has\n"
+    "                          waited longer (default 300; 0: never)\n"
+
     "work: only verifies queued runs, with no HTTP listener; takes serve's --db, --workers,\n"
     "  --db-connections (default: workers + 1), --runner-*, --lease, --replay-seconds,\n"
-    "  --present-cap, --sandbox and --temp\n"
+    "  --present-cap, --sandbox, --temp and --queue-warn\n"
     "backup: copies an SQLite table to FILE while servers use it (PostgreSQL: pg_dump)\n"
     "submit: sends a recording, waits for the verdict and prints it; status 0 only when verified\n"
     "remove: takes a run off the table (the operator's token as a bearer token)\n";
@@ -48,6 +51,7 @@ struct ServeOptions {
   HostPort listen{"127.0.0.1", 8088};
   std::string db;  // empty: the data folder's SQLite file
   int workers = 2;
+  long long queueWarnSeconds = 300;  // 0: no warning
   int dbConnections = 0;  // 0: one a worker, one for the heartbeat, and a few for requests
   std::string web;
   std::string adminTokenFile;

@@ -13,6 +13,7 @@
 #include "server/client.h"
 #include "server/connection_cap.h"
 #include "server/log.h"
+#include "server/metrics.h"
 #include "server/routes.h"
 #include "server/verification.h"
 
@@ -58,6 +59,7 @@ int RunServe(const ServeOptions& o) {
   WorkSignal work;
   Verification verification;
   if (!verification.Start(o, *pool, work)) return 1;
+  const QueueWatch watch(*pool, o.queueWarnSeconds);
 
   httplib::Server server;
   const auto waiting = static_cast<std::size_t>(o.maxConnections > kHttpThreads ? o.maxConnections - kHttpThreads : 1);

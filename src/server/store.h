@@ -72,6 +72,14 @@ struct Verdict {
   std::vector<GameMark> marks;
 };
 
+// The queue as the database has it, for the server's metrics and health.
+struct QueueFacts {
+  long long queued = 0;
+  long long verified = 0;
+  long long rejected = 0;
+  long long oldestQueuedAgeMs = 0;  // 0 when none is queued
+};
+
 enum class FinishResult { Done, ClaimLost, DuplicateGame };
 
 struct FinishOutcome {
@@ -105,6 +113,7 @@ class Store {
   virtual bool Renew(const Claim& claim, long long leaseMs) = 0;
   // Removes the run; a verified one's marks stay, with its recording's.
   virtual bool Remove(long long id) = 0;
+  virtual QueueFacts Facts() = 0;
 };
 
 // The reason a copy of run `first`'s game is refused with: kCopyOf and the id.

@@ -2,6 +2,7 @@
 // writer; a busy timeout, so several processes may share the file.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -286,6 +287,20 @@ class SqliteStore : public Store {
         .Bind(1, claim.id)
         .Bind(2, claim.token)
         .Step();
+  }
+
+  QueueFacts Facts() override {
+    QueueFacts facts;
+    Statement s(db_,
+                "SELECT COALESCE(SUM(state = 'queued'), 0), COALESCE(SUM(state = 'verified'), 0),"
+                " COALESCE(SUM(state = 'rejected'), 0), MIN(CASE WHEN state = 'queued' THEN submitted_ms END) FROM runs");
+    if (s.Step()) {
+      facts.queued = s.Int(0);
+      facts.verified = s.Int(1);
+      facts.rejected = s.Int(2);
+      if (const auto oldest = s.OptInt(3)) facts.oldestQueuedAgeMs = std::max(0LL, NowMs() - *oldest);
+    }
+    return facts;
   }
 
   bool Renew(const Claim& claim, long long leaseMs) override {

@@ -135,10 +135,23 @@ bool Verification::Start(const ServeOptions& o, StorePool& pool, WorkSignal& wor
   if (!PrepareVerifier(o, verifier_)) return false;
   settings_.leaseMs = o.leaseSeconds * 1000;
   heartbeat_ = std::make_unique<Heartbeat>(pool, settings_.leaseMs);
+  started_ = true;
   for (int i = 0; i < o.workers; ++i) {
     threads_.emplace_back([this, &pool, i] { RunWorker(pool, verifier_, settings_, *work_, *heartbeat_, i); });
   }
   return true;
+}
+
+std::string Verification::SandboxMode() const {
+  if (!started_) return "none";
+  if (!verifier_.sandbox.bubblewrap) return "rlimits";
+  return verifier_.sandbox.hostProgram.empty() ? "bwrap" : "bwrap-host";
+}
+
+std::string Verification::SandboxProblem() const {
+  if (!started_) return {};
+  if (verifier_.runners[0].path.empty() && verifier_.runners[1].path.empty()) return "no runner";
+  return {};
 }
 
 void Verification::Stop() {

@@ -44,9 +44,14 @@ class Verification {
   bool Start(const ServeOptions& options, StorePool& pool, WorkSignal& work);
   // Wakes the workers, lets each give back or finish its run, and joins them.
   void Stop();
+  // How replays run here: "bwrap-host", "bwrap", "rlimits", or "none" without workers.
+  std::string SandboxMode() const;
+  // Empty when the workers can replay; else why not, in a few words.
+  std::string SandboxProblem() const;
 
  private:
   WorkSignal* work_ = nullptr;
+  bool started_ = false;
   Verifier verifier_;
   WorkerSettings settings_;
   std::unique_ptr<Heartbeat> heartbeat_;

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "server/log.h"
+#include "server/metrics.h"
 
 namespace zo::scores {
 
@@ -99,7 +100,11 @@ void RunWorker(StorePool& pool, const Verifier& verifier, const WorkerSettings& 
       verdict->reason = "too long: the replay did not finish in " + std::to_string(settings.maxAttempts) + " tries";
     } else {
       try {
+        const auto started = std::chrono::steady_clock::now();
         verdict = VerifyRecording(verifier, claim->recording, detail, &signal.stop);
+        if (verdict) {
+          CountVerification(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        }
       } catch (const std::exception& e) {
         Log("run " + std::to_string(claim->id) + ": cannot replay now: " + e.what());
         Pause(signal, 1000);
