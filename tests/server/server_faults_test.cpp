@@ -158,7 +158,7 @@ TEST_P(ServerFaults, ADiskFullSqliteRefusesTheRunAndKeepsTheTable) {
   const auto size = std::filesystem::file_size(folder_ + "/scores.sqlite");
   ASSERT_LT(size, 64u * 1024);
   ServerProcess full = StartServer({db_, {}, 64 * 1024});
-  std::string big = WholeGameRecording(7);
+  std::string big = DistinctGame(7);
   big.insert(big.find("zo.dat missing\n") + 15, std::string(100 * 1024, '#') + "\n");
   const Reply refused = full.Post("/api/runs?initials=FUL", big);
   EXPECT_EQ(refused.status, 503) << refused.body;
