@@ -125,7 +125,7 @@ def main():
     pool = ["--db-connections", str(args.db_connections)] if args.db_connections else []
     server = subprocess.Popen([scores, "serve", "--listen", "127.0.0.1:0", "--db", db,
                                "--workers", "0" if args.work_processes else str(args.workers),
-                               "--submit-rate", "0", "--read-rate", "0", "--max-connections", "1024",
+                               "--submit-rate", "0", "--read-rate", "0", "--max-queued", "0", "--max-connections", "1024",
                                "--temp", work] + pool, stdout=subprocess.PIPE, stderr=log, text=True)
     workers, work_logs = [], []
     for n in range(args.work_processes):
@@ -216,6 +216,16 @@ def main():
         status, body = poller.request("GET", "/api/runs/%d" % run)
         if status != 200 or json.loads(body)["state"] != final.get(run, {}).get("state"):
             changed += 1
+    # The HTTP process's own CPU (no replays run in it with --work-processes).
+    with open("/proc/%d/stat" % server.pid) as stat_file:
+        fields = stat_file.read().rsplit(")", 1)[1].split()
+    server_cpu = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    # What the table takes on disk, per run.
+    if db.startswith("sqlite:"):
+        stored = sum(os.path.getsize(db[7:] + end) for end in ("", "-wal") if os.path.exists(db[7:] + end))
+    else:
+        stored = int(subprocess.run(["psql", "-Atc", "SELECT pg_database_size(current_database())", db],
+                                    capture_output=True, text=True).stdout.strip() or 0)
     peak_kib = 0
     with open("/proc/%d/status" % server.pid) as status_file:
         for line in status_file:
@@ -276,6 +286,9 @@ def main():
         "verification replay cpu s (sandbox + runner)": round(verify_cpu, 4),
         "verification / bare cpu": round(verify_cpu / bare_cpu, 2) if bare_cpu else None,
         "server peak RSS KiB": peak_kib,
+        "HTTP process CPU ms per request": round(server_cpu * 1000 / max(1, len(read_ms) + len(submit_ms)), 3),
+        "database bytes per run": round(stored / max(1, len(accepted))),
+        "presents per recording": int(recordings[0].decode().rstrip().rsplit("\n", 1)[1].split()[0]),
     }
     print(json.dumps(report, indent=1))
     subprocess.run(["rm", "-rf", work])

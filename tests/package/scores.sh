@@ -69,8 +69,8 @@ done
 step "the server started as $USER_NAME the way the unit starts it"
 # The operator's options, in the package's options file: any free port.
 sed -i 's/^ZO_SCORES_OPTIONS=.*/ZO_SCORES_OPTIONS=--listen 127.0.0.1:0/' /etc/zenthopulas-scores/scores.env
-# shellcheck disable=SC1091
-source /etc/zenthopulas-scores/scores.env
+# Read as systemd reads an EnvironmentFile: the rest of the line, spaces and all.
+ZO_SCORES_OPTIONS=$(sed -n 's/^ZO_SCORES_OPTIONS=//p' /etc/zenthopulas-scores/scores.env)
 read -ra exec_start <<<"$(sed -n 's/^ExecStart=//p' "$unit" | sed "s|\$ZO_SCORES_OPTIONS|$ZO_SCORES_OPTIONS|")"
 [ -x "${exec_start[0]}" ] || fail "ExecStart names ${exec_start[0]}, which is not there"
 (cd / && exec setpriv --reuid="$USER_NAME" --regid="$USER_NAME" --init-groups \

@@ -170,6 +170,18 @@ Reply ServerProcess::Delete(const std::string& path, const std::string& token) c
   return ToReply(Client(*this).Delete(path, headers));
 }
 
+Reply ServerProcess::Send(const std::string& method, const std::string& path,
+                          const std::vector<std::pair<std::string, std::string>>& headers,
+                          const std::string& body) const {
+  httplib::Request request;
+  request.method = method;
+  request.path = path;
+  request.body = body;
+  for (const auto& [name, value] : headers) request.set_header(name, value);
+  if (!body.empty()) request.set_header("Content-Type", "text/plain");
+  return ToReply(Client(*this).send(request));
+}
+
 nlohmann::json ServerProcess::WaitFinal(long long id, int seconds) const {
   nlohmann::json last;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -192,6 +204,11 @@ void ServerProcess::Kill(int signal) {
 }
 
 void ServerProcess::Stop() { Kill(SIGTERM); }
+
+void ServerProcess::Wait() {
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  pid = -1;
+}
 
 long long ServerProcess::PeakRssKiB() const {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -256,7 +273,7 @@ ServerProcess StartServer(const ServerStart& start) {
   int out = -1;
   ServerProcess server = Spawn(start,
                                {ZO_SCORES_PATH, "serve", "--listen", "127.0.0.1:0", "--submit-rate", "0",
-                                "--read-rate", "0"},
+                                "--read-rate", "0", "--max-queued", "0"},
                                out);
   std::string text;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -277,6 +294,40 @@ ServerProcess StartServer(const ServerStart& start) {
   server.url = "http://127.0.0.1:" + std::to_string(server.port);
   return server;
 }
+
+bool HasChild(pid_t pid) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid) return true;
+  }
+  return false;
+}
+
+bool WaitForChild(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!HasChild(pid) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return HasChild(pid);
+}
+
+std::string RunnerDouble(const std::string& folder, const std::string& beforeReplay) {
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(ZO_SIM_PATH, folder + "/runner");
+  const std::string path = folder + "/runner-double";
+  WriteText(path, "#!/bin/sh\nhere=\"$(dirname \"$0\")\"\ncase \"$*\" in *--replay*) " + beforeReplay +
+                      ";; esac\nexec \"$here/runner\" \"$@\"\n");
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+std::string RunnerOption() { return ZO_FIXED_SCALE_DISPLAY ? "--runner-fixed" : "--runner-scaled"; }
 
 ServerProcess StartWork(const ServerStart& start) {
   int out = -1;
@@ -337,13 +388,7 @@ bool ExecSql(const std::string& db, const std::string& sql) {
 }
 
 std::vector<std::string> SlowRunnerOptions(const std::string& folder) {
-  const std::string slow = folder + "/slow";
-  std::filesystem::create_directory(slow);
-  std::filesystem::copy_file(ZO_SIM_PATH, slow + "/runner");
-  WriteText(slow + "/slow-runner",
-            "#!/bin/sh\ncase \"$*\" in *--replay*) sleep 600;; esac\nexec \"$(dirname \"$0\")/runner\" \"$@\"\n");
-  chmod((slow + "/slow-runner").c_str(), 0755);
-  return {ZO_FIXED_SCALE_DISPLAY ? "--runner-fixed" : "--runner-scaled", slow + "/slow-runner"};
+  return {RunnerOption(), RunnerDouble(folder + "/slow", "sleep 600")};
 }
 
 std::string RecordingHeader(const std::string& version, int variant) {

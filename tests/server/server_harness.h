@@ -47,10 +47,14 @@ struct ServerProcess {
   Reply Get(const std::string& path) const;
   Reply Post(const std::string& path, const std::string& body) const;
   Reply Delete(const std::string& path, const std::string& token) const;
+  // Any request, with headers of the test's own.
+  Reply Send(const std::string& method, const std::string& path,
+             const std::vector<std::pair<std::string, std::string>>& headers, const std::string& body = "") const;
   // Polls the run until it is verified or rejected (bounded); its last state.
   nlohmann::json WaitFinal(long long id, int seconds = 120) const;
   void Kill(int signal);  // and reaps it
   void Stop();            // SIGTERM, reaped
+  void Wait();            // reaps it once it ends by itself
   long long PeakRssKiB() const;
   ServerProcess() = default;
   ServerProcess(ServerProcess&& other) noexcept;
@@ -67,6 +71,16 @@ struct ServerStart {
 // Starts `zenthopulas-scores serve` on 127.0.0.1 with a free port, no rate
 // limits unless `extra` sets them, and waits until it listens.
 ServerProcess StartServer(const ServerStart& start);
+
+// Whether any process has `pid` as its parent; waiting (bounded) for one.
+bool HasChild(pid_t pid);
+bool WaitForChild(pid_t pid);
+
+// A runner in `folder` that runs the shell commands `beforeReplay` before
+// each replay (its folder, which the sandbox shows read-only, is $here),
+// then is the real runner; its path. RunnerOption names the server option for it.
+std::string RunnerDouble(const std::string& folder, const std::string& beforeReplay);
+std::string RunnerOption();
 
 // Starts `zenthopulas-scores work` (no listener) and waits until its log
 // says it verifies.
