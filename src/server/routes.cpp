@@ -310,7 +310,7 @@ bool IsRead(std::string_view method) { return method == "GET" || method == "HEAD
 
 // The route for a request (HEAD as GET), or null.
 const Route* FindRoute(const RouteContext& context, HttpRequest& req) {
-  const std::string_view method = req.method == "HEAD" ? "GET" : req.method;
+  const std::string_view method = req.method == "HEAD" ? std::string_view("GET") : std::string_view(req.method);
   for (const Route& route : kRoutes) {
     if (route.method == method && Matches(route.pattern, req.path, req.matches)) return &route;
   }
