@@ -139,9 +139,12 @@ void Submit(RouteContext& context, HttpRequest& req, HttpResponse& res) {
                                  : "too many of your runs are waiting for their verdict; send more once they are judged");
     }
     if (added.duplicateOf) {
+      // A copy of a copy is a copy of the first.
+      const auto earlier = store.Get(added.duplicateOf);
+      const bool copy = earlier && earlier->reason && earlier->reason->starts_with(kCopyOf);
       return Reply(res, 409, json{{"id", added.duplicateOf},
                                   {"state", "rejected"},
-                                  {"reason", "duplicate of run " + std::to_string(added.duplicateOf)}});
+                                  {"reason", copy ? *earlier->reason : CopyReason(added.duplicateOf)}});
     }
     SetHeader(res, "Location", "/api/runs/" + std::to_string(added.id));
     Reply(res, 202, json{{"id", added.id}, {"state", "queued"}});
