@@ -5,7 +5,8 @@
 # (bench/run.sh runs them in full).
 # A third build, with Clang's address and undefined-behaviour sanitizers,
 # runs the whole suite again and each fuzz target for a fixed count.
-# In between, the Debian package is built and tried (tests/package/run.sh).
+# In between, the Debian packages are built and tried (tests/package/run.sh
+# for the game, tests/package/scores.sh for the score server).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -29,12 +30,29 @@ for fixed in ON OFF; do
   if [ "$fixed" = ON ]; then timeout 300 bash tests/window/install.sh "$dir"; fi
 done
 
+# Windows: cross-built by mingw-w64 over libraries built from Debian's
+# sources (cached in ~/.cache/zenthopulas-windows), tested under Wine.
+echo "== the Windows build under Wine"
+bash tools/windows.sh setup
+BUILD=build-windows-fixed-ON bash tools/windows.sh game
+timeout 900 bash tests/windows/unit_tests.sh build-windows-fixed-ON
+timeout 600 bash tests/windows/sim_equal.sh build-test-fixed-ON build-windows-fixed-ON
+timeout 600 bash tests/windows/window.sh build-windows-fixed-ON build-test-fixed-ON
+bash tools/windows_package.sh build-windows-fixed-ON
+timeout 300 bash tests/windows/installer.sh build-windows-fixed-ON
+BUILD=build-windows-fixed-OFF ZO_WINDOWS_TESTS=OFF ZO_WINDOWS_TARGETS=zenthopulas-sim \
+  bash tools/windows.sh game -DZO_FIXED_SCALE_DISPLAY=OFF
+timeout 600 bash tests/windows/sim_equal.sh build-test-fixed-OFF build-windows-fixed-OFF
+
 echo "== the browser build in a real Chromium"
 bash tests/web/run.sh build-test-fixed-ON
 
 # The Debian package: a Release build packed by cpack, checked by lintian,
 # installed with apt-get, played by a new user, removed without a trace.
 timeout 900 bash tests/package/run.sh build-package
+# The score server's package: lintian, systemd-analyze verify, installed,
+# started as its own user the way its unit does, sent a game, purged.
+timeout 900 bash tests/package/scores.sh build-package-scores
 
 dir=build-test-sanitize
 echo "== sanitizer build: clang-14, address and undefined behaviour, with the fuzz targets"

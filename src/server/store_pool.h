@@ -16,6 +16,8 @@
 
 namespace zo::scores {
 
+void CountDatabaseError();  // metrics.h
+
 class StorePool {
  public:
   explicit StorePool(std::string url, int limit = 16,
@@ -37,7 +39,12 @@ class StorePool {
         return result;
       }
     } catch (const StoreUnavailable&) {
+      CountDatabaseError();
       Drop();
+      throw;
+    } catch (const StoreFull&) {
+      CountDatabaseError();
+      Give(std::move(store));
       throw;
     } catch (...) {
       Give(std::move(store));
@@ -58,6 +65,7 @@ class StorePool {
       std::unique_lock lock(mutex_);
       const bool turn = free_.wait_for(lock, wait_, [&] { return !idle_.empty() || open_ < limit_; });
       if (!turn) {
+        CountDatabaseError();
         throw StoreUnavailable("all " + std::to_string(limit_) + " database connections stayed busy");
       }
       if (!idle_.empty()) {
@@ -71,6 +79,7 @@ class StorePool {
     try {
       return OpenStore(url_);
     } catch (...) {
+      CountDatabaseError();
       Drop();
       throw;
     }

@@ -1,14 +1,20 @@
 #include "server/verify.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
-#include <fstream>
 
 #include "server/digest.h"
 #include "server/recording_check.h"
 #include "server/summary.h"
+#include "server/temp_folders.h"
+#include "shell/replace_file.h"
 
 namespace zo::scores {
 
@@ -28,6 +34,19 @@ std::string FirstLine(const std::string& text) {
     line += (c >= ' ' && c < 0x7F) ? c : '?';
   }
   return line;
+}
+
+// What identifies a verified game: its state from thirty seconds of play on
+// (no two players reach the same state that far in), the state it ended in,
+// and the input it was played with.
+std::vector<GameMark> GameMarks(const GameSummary& game, const std::string& gameKey) {
+  std::vector<GameMark> marks;
+  for (const GameCheckpoint& point : game.checkpoints) {
+    if (point.at >= kCopyFromPresent) marks.push_back({"state", point.digest, point.at});
+  }
+  marks.push_back({"end", game.endDigest, 0});
+  marks.push_back({"input", gameKey, 0});
+  return marks;
 }
 
 // The verdict from the replay's end and output.
@@ -51,6 +70,11 @@ Verdict Judge(const SandboxResult& run, const RecordingFacts& facts, const std::
   const auto kept = KeptGame(summary);
   if (!kept) return Rejected("no completed game");
   if (kept->end > facts.lastPresent) return Rejected("damaged recording: its game ends after its end line");
+  // The header's settings were checked; the options screen keeps them in range.
+  if (kept->style < 1 || kept->style > 3 || kept->bunkerCount > 4) {
+    return Rejected("settings out of range: the game was played with style " + std::to_string(kept->style) +
+                    " and " + std::to_string(kept->bunkerCount) + " bunkers");
+  }
   Verdict verdict;
   verdict.verified = true;
   verdict.score = kept->score;
@@ -58,6 +82,7 @@ Verdict Judge(const SandboxResult& run, const RecordingFacts& facts, const std::
   verdict.board = BoardOf(*kept);
   verdict.presents = kept->presents;
   verdict.gameKey = Sha256Hex(CanonicalPrefix(recording, kept->end));
+  verdict.marks = GameMarks(*kept, verdict.gameKey);
   return verdict;
 }
 
@@ -82,12 +107,19 @@ std::optional<Verdict> VerifyRecording(const Verifier& verifier, const std::stri
     return Rejected("too long: " + std::to_string(facts.lastPresent) + " presents, more than the " +
                     std::to_string(verifier.presentCap) + " this table takes");
   }
-  std::string dir = verifier.tempRoot + "/zenthopulas-replay-XXXXXX";
-  if (!mkdtemp(dir.data())) throw std::runtime_error("cannot make a temporary folder in " + verifier.tempRoot);
+  const std::string dir = MakeTempFolder(verifier.tempRoot);
   Verdict verdict;
   try {
     const std::string file = dir + "/recording.txt";
-    std::ofstream(file, std::ios::binary) << recording;
+    // A recording written short (a full disk) would be judged as the player's.
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool written = fd >= 0 && WriteAll(fd, recording);
+    int error = errno;
+    if (fd >= 0 && close(fd) != 0 && written) {
+      written = false;
+      error = errno;
+    }
+    if (!written) throw std::runtime_error("cannot write the recording: " + std::string(std::strerror(error)));
     std::filesystem::create_directory(dir + "/run");
     const SandboxResult run = RunSandboxed(verifier.sandbox,
                                            {runner.path, "--replay", file, "--summary", "--frames",

@@ -53,7 +53,12 @@ std::string SummaryLine(const zo::GameResult& game, bool kept, bool cutShort) {
   std::string line = head;
   for (const zo::GameCheckpoint& point : game.checkpoints) {
     if (&point != &game.checkpoints.front()) line += ',';
-    line += "[" + std::to_string(point.at) + ",\"" + zo::DigestText(point.digest) + "\"]";
+    // Appended piece by piece: GCC 12 at -O3 misreads `"[" + std::to_string(...)` as an overlapping copy.
+    line += '[';
+    line += std::to_string(point.at);
+    line += ",\"";
+    line += zo::DigestText(point.digest);
+    line += "\"]";
   }
   return line + "],\"endDigest\":\"" + zo::DigestText(game.endDigest) + "\"}";
 }

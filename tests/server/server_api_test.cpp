@@ -29,17 +29,30 @@ TEST_P(ServerApi, RealGamesAreVerifiedWithTheReplaysScoreAndShownOnTheTable) {
     EXPECT_EQ(run["state"], "verified") << run.dump() << ReadText(server.log);
     EXPECT_EQ(run["score"], replayed["score"]);
     EXPECT_EQ(run["wave"], replayed["wave"]);
-    EXPECT_EQ(run["board"], "bunkers-" + std::to_string(replayed["bunkerCount"].get<int>()));
+    const int style = replayed["style"].get<int>();
+    EXPECT_EQ(run["board"], "bunkers-" + std::to_string(replayed["bunkerCount"].get<int>()) +
+                                (style == 1 ? "" : "-style-" + std::to_string(style)));
     EXPECT_TRUE(run["reason"].is_null());
-    EXPECT_EQ(server.Get("/api/runs/" + std::to_string(id) + "/recording").body, recording);
+    const std::string path = "/api/runs/" + std::to_string(id) + "/recording";
+    EXPECT_EQ(server.Get(path).body, recording);
+    // Whole, or one range: never one part per range asked for.
+    const Reply several = server.Send("GET", path, {{"Range", "bytes=0-,0-,0-"}});
+    EXPECT_EQ(several.status, 200);
+    EXPECT_EQ(several.body, recording);
+    const Reply part = server.Send("GET", path, {{"Range", "bytes=0-9"}});
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.body, recording.substr(0, 10));
   }
+  // The window's game was played in the second style: a board of its own.
   const Reply top = server.Get("/api/top");
   ASSERT_EQ(top.status, 200);
-  ASSERT_EQ(top.json.size(), 2u);
-  EXPECT_GE(top.json[0]["score"].get<long long>(), top.json[1]["score"].get<long long>());
-  EXPECT_EQ(top.json[1]["initials"], top.json[0]["id"] == a ? "Z 1" : "ABC");
-  EXPECT_EQ(server.Get("/api/top?board=bunkers-4&limit=1").json.size(), 1u);
+  ASSERT_EQ(top.json.size(), 1u);
+  EXPECT_EQ(top.json[0]["initials"], "ABC");
+  const Reply styled = server.Get("/api/top?board=bunkers-4-style-2&limit=1");
+  ASSERT_EQ(styled.json.size(), 1u);
+  EXPECT_EQ(styled.json[0]["initials"], "Z 1");
   EXPECT_EQ(server.Get("/api/top?board=bunkers-2").json.size(), 0u);
+  EXPECT_EQ(server.Get("/api/boards").json["boards"], nlohmann::json({"bunkers-4", "bunkers-4-style-2"}));
 
   const Reply page = server.Get("/table");
   EXPECT_EQ(page.status, 200);
@@ -115,19 +128,20 @@ TEST_P(ServerApi, EveryRejectionHasItsReason) {
   for (const std::string& again : {game, respaced}) {
     const Reply r = server.Post("/api/runs?initials=XYZ", again);
     EXPECT_EQ(r.status, 409);
-    EXPECT_EQ(r.json["reason"], "duplicate of run " + std::to_string(first));
+    EXPECT_EQ(r.json["reason"], "copy of run " + std::to_string(first));
   }
   // The same game with other input after its game over: found by the replay.
   EXPECT_EQ(server.WaitFinal(first)["state"], "verified");
   std::string extended = game.substr(0, game.rfind("3000 end"));
   extended += "2950 tap left\n3000 end\n";
   const auto later = server.WaitFinal(Submit(server, extended));
-  EXPECT_EQ(later["reason"], "duplicate of run " + std::to_string(first));
+  EXPECT_EQ(later["reason"], "copy of run " + std::to_string(first));
   EXPECT_EQ(server.Get("/api/top").json.size(), 1u);
 }
 
 TEST_P(ServerApi, BadInputsAndLimitsGetTheirStatus) {
   ServerProcess server = Start({"--max-body", "4096", "--submit-rate", "12", "--read-rate", "30", "--workers", "0"});
+  EXPECT_EQ(server.Delete("/api/runs/1", "anything").status, 403) << "no token file: removal is off";
   for (const char* initials : {"", "ABCD", "abc", "%3Cb%3E", "A%22", "A%00", "%C3%84"}) {
     const Reply r = server.Post(std::string("/api/runs?initials=") + initials, "x");
     EXPECT_EQ(r.status, 400) << initials;
@@ -149,7 +163,7 @@ TEST_P(ServerApi, BadInputsAndLimitsGetTheirStatus) {
   int limited = 0;
   for (int i = 0; i < 40 && limited == 0; ++i) limited += server.Get("/api/top").status == 429;
   EXPECT_EQ(limited, 1) << "reads are limited too";
-  EXPECT_EQ(server.Delete("/api/runs/1", "anything").status, 403) << "no token file: removal is off";
+  EXPECT_EQ(server.Delete("/api/runs/1", "anything").status, 429) << "a removal is a write, limited as submissions are";
 }
 
 TEST_P(ServerApi, TheOperatorRemovesARunWithTheTokenFromTheFile) {
@@ -187,7 +201,7 @@ TEST_P(ServerApi, TheSubmitCommandWaitsForTheVerdict) {
   EXPECT_EQ(submit(bad, folder_ + "/bad.out"), 1);
   EXPECT_NE(ReadText(folder_ + "/bad.out").find("rejected: no completed game"), std::string::npos);
   EXPECT_EQ(submit(good, folder_ + "/again.out"), 1);
-  EXPECT_NE(ReadText(folder_ + "/again.out").find("duplicate of run"), std::string::npos);
+  EXPECT_NE(ReadText(folder_ + "/again.out").find("copy of run"), std::string::npos);
   EXPECT_EQ(server.Get("/api/top").json[0]["initials"], "ABC");
 }
 

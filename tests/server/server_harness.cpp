@@ -17,7 +17,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -168,6 +170,18 @@ Reply ServerProcess::Delete(const std::string& path, const std::string& token) c
   return ToReply(Client(*this).Delete(path, headers));
 }
 
+Reply ServerProcess::Send(const std::string& method, const std::string& path,
+                          const std::vector<std::pair<std::string, std::string>>& headers,
+                          const std::string& body) const {
+  httplib::Request request;
+  request.method = method;
+  request.path = path;
+  request.body = body;
+  for (const auto& [name, value] : headers) request.set_header(name, value);
+  if (!body.empty()) request.set_header("Content-Type", "text/plain");
+  return ToReply(Client(*this).send(request));
+}
+
 nlohmann::json ServerProcess::WaitFinal(long long id, int seconds) const {
   nlohmann::json last;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -190,6 +204,11 @@ void ServerProcess::Kill(int signal) {
 }
 
 void ServerProcess::Stop() { Kill(SIGTERM); }
+
+void ServerProcess::Wait() {
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  pid = -1;
+}
 
 long long ServerProcess::PeakRssKiB() const {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -254,7 +273,7 @@ ServerProcess StartServer(const ServerStart& start) {
   int out = -1;
   ServerProcess server = Spawn(start,
                                {ZO_SCORES_PATH, "serve", "--listen", "127.0.0.1:0", "--submit-rate", "0",
-                                "--read-rate", "0"},
+                                "--read-rate", "0", "--max-queued", "0"},
                                out);
   std::string text;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -275,6 +294,40 @@ ServerProcess StartServer(const ServerStart& start) {
   server.url = "http://127.0.0.1:" + std::to_string(server.port);
   return server;
 }
+
+bool HasChild(pid_t pid) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid) return true;
+  }
+  return false;
+}
+
+bool WaitForChild(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!HasChild(pid) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return HasChild(pid);
+}
+
+std::string RunnerDouble(const std::string& folder, const std::string& beforeReplay) {
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(ZO_SIM_PATH, folder + "/runner");
+  const std::string path = folder + "/runner-double";
+  WriteText(path, "#!/bin/sh\nhere=\"$(dirname \"$0\")\"\ncase \"$*\" in *--replay*) " + beforeReplay +
+                      ";; esac\nexec \"$here/runner\" \"$@\"\n");
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+std::string RunnerOption() { return ZO_FIXED_SCALE_DISPLAY ? "--runner-fixed" : "--runner-scaled"; }
 
 ServerProcess StartWork(const ServerStart& start) {
   int out = -1;
@@ -318,14 +371,24 @@ long long QueryNumber(const std::string& db, const std::string& sql) {
   return value;
 }
 
+bool ExecSql(const std::string& db, const std::string& sql) {
+  if (db.rfind("sqlite:", 0) == 0) {
+    sqlite3* handle = nullptr;
+    bool done = sqlite3_open(db.c_str() + 7, &handle) == SQLITE_OK &&
+                sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(handle);
+    return done;
+  }
+  PGconn* conn = PQconnectdb(db.c_str());
+  PGresult* r = PQexec(conn, sql.c_str());
+  const bool done = PQresultStatus(r) == PGRES_COMMAND_OK;
+  PQclear(r);
+  PQfinish(conn);
+  return done;
+}
+
 std::vector<std::string> SlowRunnerOptions(const std::string& folder) {
-  const std::string slow = folder + "/slow";
-  std::filesystem::create_directory(slow);
-  std::filesystem::copy_file(ZO_SIM_PATH, slow + "/runner");
-  WriteText(slow + "/slow-runner",
-            "#!/bin/sh\ncase \"$*\" in *--replay*) sleep 600;; esac\nexec \"$(dirname \"$0\")/runner\" \"$@\"\n");
-  chmod((slow + "/slow-runner").c_str(), 0755);
-  return {ZO_FIXED_SCALE_DISPLAY ? "--runner-fixed" : "--runner-scaled", slow + "/slow-runner"};
+  return {RunnerOption(), RunnerDouble(folder + "/slow", "sleep 600")};
 }
 
 std::string RecordingHeader(const std::string& version, int variant) {
@@ -334,15 +397,37 @@ std::string RecordingHeader(const std::string& version, int variant) {
          "\nzo.cfg missing\nzo.dat missing\n";
 }
 
-std::string WholeGameRecording(int shift) {
+namespace {
+
+// The whole game's script as recording lines, each event's present changed
+// by `move` (none: the line is left out).
+std::string WholeGameEvents(const std::function<std::optional<long long>(long long)>& move) {
   std::istringstream script(ReadText(std::string(ZO_SOURCE_DIR) + "/tests/web/scripts/whole-game.txt"));
-  std::string recording = RecordingHeader(), line;
+  std::string events, line;
   while (std::getline(script, line)) {
     if (line.empty() || line[0] == '#' || line.find("escape") != std::string::npos) continue;
     const auto space = line.find(' ');
-    recording += std::to_string(std::stoll(line.substr(0, space)) + shift) + line.substr(space) + "\n";
+    if (const auto present = move(std::stoll(line.substr(0, space)))) {
+      events += std::to_string(*present) + line.substr(space) + "\n";
+    }
   }
-  return recording + std::to_string(3000 + shift) + " end\n";
+  return events;
+}
+
+}  // namespace
+
+std::string WholeGameRecording(int shift) {
+  return RecordingHeader() + WholeGameEvents([shift](long long p) { return p + shift; }) +
+         std::to_string(3000 + shift) + " end\n";
+}
+
+std::string DistinctGame(int n) {
+  const auto move = [n](long long p) -> std::optional<long long> {
+    if (p >= 2400) return std::nullopt;
+    return p < 100 ? p : p + n;
+  };
+  return RecordingHeader() + WholeGameEvents(move) + std::to_string(2400 + n) + " tap escape\n" +
+         std::to_string(3600 + n) + " end\n";
 }
 
 std::string RunnerRecording() {
