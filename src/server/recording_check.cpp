@@ -7,7 +7,7 @@
 
 #include "recording/input_script.h"
 #include "recording/recording.h"
-#include "shell/settings_files.h"
+#include "program/settings_files.h"
 
 namespace zo::scores {
 

@@ -14,7 +14,7 @@
 #include "server/recording_check.h"
 #include "server/summary.h"
 #include "server/temp_folders.h"
-#include "shell/replace_file.h"
+#include "base/replace_file.h"
 
 namespace zo::scores {
 

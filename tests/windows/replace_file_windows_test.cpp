@@ -10,8 +10,8 @@
 #include <iterator>
 #include <string>
 
-#include "shell/file_read.h"
-#include "shell/replace_file.h"
+#include "base/file_read.h"
+#include "base/replace_file.h"
 
 namespace zo {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/replace_file.h"
+#include "base/replace_file.h"
 
 #include <io.h>
 #include <process.h>
