@@ -133,7 +133,13 @@ int main(int argc, char** argv) {
     session.recorder = &*recorder;
   }
   std::vector<zo::GameResult> games;
-  if (options->summary) session.gameEnded = [&games](const zo::GameResult& game) { games.push_back(game); };
+  // A recording that ends by a close inside a game was kept for that game,
+  // which it does not complete: none of its games is the kept one.
+  bool closedInGame = false;
+  if (options->summary) {
+    session.gameEnded = [&games](const zo::GameResult& game) { games.push_back(game); };
+    session.gameUnfinished = [&closedInGame](const zo::GameResult&) { closedInGame = true; };
+  }
 
   zo::CatchStopSignals();
   zo::HeadlessPlatform machine(dir);
@@ -142,7 +148,7 @@ int main(int argc, char** argv) {
     std::printf("{\"game\":%d,\"score\":%d,\"wave\":%d,\"presents\":%lld,\"start\":%lld,\"end\":%lld,"
                 "\"bunkerCount\":%d,\"kept\":%s%s}\n",
                 game.number, game.score, game.wave, game.end - game.start, game.start, game.end, game.bunkerCount,
-                &game == &games.back() ? "true" : "false", input.cutShort ? ",\"cutShort\":true" : "");
+                &game == &games.back() && !closedInGame ? "true" : "false", input.cutShort ? ",\"cutShort\":true" : "");
   }
   if (!trace.Finish()) {
     std::fprintf(stderr, "zenthopulas-sim: cannot write the trace %s\n", options->trace.c_str());
