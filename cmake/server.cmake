@@ -5,6 +5,8 @@ pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(OpenSSL REQUIRED)
+# Boost.Beast (header-only) for the server's HTTP layer; httplib stays for the clients.
+find_package(Boost 1.74 REQUIRED)
 
 set(ZO_WWW_DIR ${CMAKE_SOURCE_DIR}/src/server/www)
 set(ZO_WWW_SOURCE ${CMAKE_BINARY_DIR}/generated/www_files.cpp)
@@ -23,11 +25,16 @@ add_custom_command(
 
 # Everything but main, for the tests and fuzz targets too.
 add_library(zo_server STATIC
+  src/server/backup.cpp
   src/server/client.cpp
-  src/server/connection_cap.cpp
+  src/server/client_address.cpp
   src/server/data_folder.cpp
   src/server/digest.cpp
+  src/server/heartbeat.cpp
+  src/server/http_message.cpp
+  src/server/http_server.cpp
   src/server/log.cpp
+  src/server/metrics.cpp
   src/server/migrations.cpp
   src/server/rate_limit.cpp
   src/server/recording_check.cpp
@@ -43,7 +50,10 @@ add_library(zo_server STATIC
   src/server/store_postgres.cpp
   src/server/store_sqlite.cpp
   src/server/summary.cpp
+  src/server/temp_folders.cpp
+  src/server/verification.cpp
   src/server/verify.cpp
+  src/server/work.cpp
   src/server/worker.cpp
   ${ZO_WWW_SOURCE})
 target_include_directories(zo_server PUBLIC ${CMAKE_SOURCE_DIR}/src)
@@ -51,7 +61,7 @@ target_compile_definitions(zo_server PUBLIC
   $<$<OR:$<BOOL:${ZO_SANITIZE}>,$<BOOL:${ZO_FUZZ}>>:ZO_SANITIZED_RUNNER>)
 # The core for the runner's own script reading (recording/input_script.h).
 target_link_libraries(zo_server PUBLIC zo_core
-  PkgConfig::CPP_HTTPLIB PkgConfig::LIBPQ nlohmann_json::nlohmann_json SQLite::SQLite3 OpenSSL::Crypto Threads::Threads)
+  PkgConfig::CPP_HTTPLIB Boost::headers PkgConfig::LIBPQ nlohmann_json::nlohmann_json SQLite::SQLite3 OpenSSL::Crypto Threads::Threads)
 
 add_executable(zenthopulas-scores src/server/main_scores.cpp)
 target_link_libraries(zenthopulas-scores PRIVATE zo_server)
@@ -84,8 +94,13 @@ if(ZO_BUILD_TESTS)
   find_package(GTest REQUIRED)
   add_executable(zo_server_tests
     tests/server/server_api_test.cpp
+    tests/server/server_backup_test.cpp
     tests/server/server_faults_test.cpp
     tests/server/server_harness.cpp
+    tests/server/server_http_test.cpp
+    tests/server/http_units_test.cpp
+    tests/server/server_scale_test.cpp
+    tests/server/server_queue_test.cpp
     tests/server/server_units_test.cpp
     tests/server/sandbox_host_test.cpp)
   target_link_libraries(zo_server_tests PRIVATE zo_server GTest::gtest GTest::gtest_main)
@@ -95,7 +110,7 @@ if(ZO_BUILD_TESTS)
     ZO_OTHER_SIM_PATH="$<IF:$<BOOL:${ZO_SERVER_BOTH_VARIANTS}>,$<TARGET_FILE_DIR:zenthopulas-sim>/${ZO_OTHER_RUNNER},none>"
     ZO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(zo_server_tests zenthopulas-scores zenthopulas-sim)
-  add_test(NAME server_sqlite COMMAND zo_server_tests --gtest_filter=*/sqlite:ServerUnits.*)
+  add_test(NAME server_sqlite COMMAND zo_server_tests --gtest_filter=*/sqlite:ServerUnits.*:HttpUnits.*:ServerHttp.*)
   add_test(NAME server_postgresql COMMAND zo_server_tests --gtest_filter=*/postgresql)
   set_tests_properties(server_sqlite server_postgresql PROPERTIES TIMEOUT 900)
 endif()

@@ -18,13 +18,14 @@ test_packages=(
   xvfb xdotool x11-utils imagemagick openbox python3
   dpkg-dev file lintian desktop-file-utils appstream
 )
-# The score server (zenthopulas-scores): HTTP, JSON, SQLite, PostgreSQL's
+# The score server (zenthopulas-scores): HTTP (Boost.Beast serves, cpp-httplib's
+# client sends), JSON, SQLite, PostgreSQL's
 # client library, SHA-256, and bubblewrap for its replays.
 server_packages=(
-  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev bubblewrap
+  libboost-dev libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev bubblewrap
 )
-# Its tests also start a real PostgreSQL and use curl.
-server_test_packages=(postgresql-15 curl)
+# Its tests also start a real PostgreSQL and a real nginx, and use curl.
+server_test_packages=(postgresql-15 nginx curl)
 web_packages=(emscripten cmake make g++ python3 libpng-dev)
 case "${1:-test}" in
   play) packages=("${play_packages[@]}") ;;

@@ -53,9 +53,11 @@ Setter Url(ServerUrl& target) {
   };
 }
 
-// Reads "--name value" pairs and at most `positionals` plain arguments.
+// Reads "--name value" pairs and `positionals` plain arguments (or, with
+// `optional`, at most that many).
 bool ReadOptions(const std::vector<std::string>& args, std::size_t from, const std::map<std::string, Setter>& options,
-                 std::vector<std::string>& positional, std::size_t positionals, std::string& error) {
+                 std::vector<std::string>& positional, std::size_t positionals, std::string& error,
+                 bool optional = false) {
   for (std::size_t i = from; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.rfind("--", 0) != 0) {
@@ -80,7 +82,7 @@ bool ReadOptions(const std::vector<std::string>& args, std::size_t from, const s
       return false;
     }
   }
-  if (positional.size() != positionals) {
+  if (positional.size() != positionals && !optional) {
     error = "missing argument";
     return false;
   }
@@ -92,7 +94,7 @@ bool ReadOptions(const std::vector<std::string>& args, std::size_t from, const s
 std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& args, std::string& error) {
   ScoresCommand command;
   if (args.empty()) {
-    error = "missing command (serve, submit or remove)";
+    error = "missing command (serve, work, backup, submit, remove or requeue)";
     return std::nullopt;
   }
   const std::string& verb = args[0];
@@ -101,26 +103,16 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
     command.kind = ScoresCommand::Kind::Help;
   } else if (verb == "--version") {
     command.kind = ScoresCommand::Kind::Version;
-  } else if (verb == "serve") {
-    command.kind = ScoresCommand::Kind::Serve;
+  } else if (verb == "serve" || verb == "work") {
+    command.kind = verb == "serve" ? ScoresCommand::Kind::Serve : ScoresCommand::Kind::Work;
     ServeOptions& s = command.serve;
-    const std::map<std::string, Setter> options = {
-        {"--listen",
-         [&s](const std::string& v) {
-           const auto at = ParseListen(v);
-           if (at) s.listen = *at;
-           return at.has_value();
-         }},
+    // What verifying takes; `work` has these alone.
+    std::map<std::string, Setter> options = {
         {"--db", Text(s.db)},
-        {"--workers", SmallInt(s.workers, 0, 256)},
-        {"--web", Text(s.web)},
-        {"--admin-token-file", Text(s.adminTokenFile)},
+        {"--workers", SmallInt(s.workers, command.kind == ScoresCommand::Kind::Work ? 1 : 0, 256)},
+        {"--db-connections", SmallInt(s.dbConnections, 1, 10000)},
         {"--runner-fixed", Text(s.runnerFixed)},
         {"--runner-scaled", Text(s.runnerScaled)},
-        {"--max-body", Int(s.maxBody, 1024, 1LL << 30)},
-        {"--max-connections", SmallInt(s.maxConnections, 1, 100000)},
-        {"--submit-rate", Rate(s.submitPerMinute)},
-        {"--read-rate", Rate(s.readPerMinute)},
         {"--lease", Int(s.leaseSeconds, 1, 86400)},
         {"--replay-seconds", SmallInt(s.replaySeconds, 1, 86400)},
         {"--present-cap", Int(s.presentCap, 1, 1LL << 40)},
@@ -130,8 +122,50 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
            return v == "auto" || v == "bwrap" || v == "rlimits";
          }},
         {"--temp", Text(s.temp)},
+        {"--fault-tries", SmallInt(s.faultTries, 1, 1000)},
+        {"--fault-wait", Int(s.faultWaitSeconds, 1, 86400)},
+        {"--stop-grace", SmallInt(s.stopGraceSeconds, 0, 3600)},
+        {"--keep-rejected-days", SmallInt(s.keepRejectedDays, 0, 36500)},
+        {"--queue-warn", Int(s.queueWarnSeconds, 0, 86400 * 30)},
+        {"--log-format",
+         [&s](const std::string& v) {
+           s.logJson = v == "json";
+           return v == "json" || v == "text";
+         }},
     };
+    if (command.kind == ScoresCommand::Kind::Serve) {
+      options.insert({
+          {"--listen",
+           [&s](const std::string& v) {
+             const auto at = ParseListen(v);
+             if (at) s.listen = *at;
+             return at.has_value();
+           }},
+          {"--web", Text(s.web)},
+          {"--admin-token-file", Text(s.adminTokenFile)},
+          {"--max-body", Int(s.maxBody, 1024, 1LL << 30)},
+          {"--max-connections", SmallInt(s.maxConnections, 1, 100000)},
+          {"--submit-rate", Rate(s.submitPerMinute)},
+          {"--read-rate", Rate(s.readPerMinute)},
+          {"--max-queued", SmallInt(s.maxQueued, 0, 1000000)},
+          {"--request-timeout", SmallInt(s.requestSeconds, 1, 3600)},
+          {"--trusted-proxy",
+           [&s](const std::string& v) {
+             const auto network = ParseCidr(v);
+             if (network) s.trustedProxies.push_back(*network);
+             return network.has_value();
+           }},
+      });
+    }
     if (!ReadOptions(args, 1, options, positional, 0, error)) return std::nullopt;
+  } else if (verb == "backup") {
+    command.kind = ScoresCommand::Kind::Backup;
+    if (!ReadOptions(args, 1, {{"--db", Text(command.backup.db)}}, positional, 1, error)) return std::nullopt;
+    command.backup.file = positional[0];
+    if (command.backup.db.empty()) {
+      error = "backup needs --db sqlite:PATH";
+      return std::nullopt;
+    }
   } else if (verb == "submit") {
     command.kind = ScoresCommand::Kind::Submit;
     SubmitOptions& s = command.submit;
@@ -170,8 +204,23 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
       return std::nullopt;
     }
     r.id = *id;
+  } else if (verb == "requeue") {
+    command.kind = ScoresCommand::Kind::Requeue;
+    RequeueOptions& r = command.requeue;
+    if (!ReadOptions(args, 1, {{"--db", Text(r.db)}}, positional, 1, error, true)) return std::nullopt;
+    if (!positional.empty()) {
+      r.id = ParseRunId(positional[0]);
+      if (!r.id) {
+        error = "requeue takes a run id: " + positional[0];
+        return std::nullopt;
+      }
+    }
+    if (r.db.empty()) {
+      error = "requeue needs --db URL";
+      return std::nullopt;
+    }
   } else {
-    error = "unknown command: " + verb + " (serve, submit or remove)";
+    error = "unknown command: " + verb + " (serve, work, backup, submit, remove or requeue)";
     return std::nullopt;
   }
   return command;

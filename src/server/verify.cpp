@@ -1,14 +1,20 @@
 #include "server/verify.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
-#include <fstream>
 
 #include "server/digest.h"
 #include "server/recording_check.h"
 #include "server/summary.h"
+#include "server/temp_folders.h"
+#include "shell/replace_file.h"
 
 namespace zo::scores {
 
@@ -82,12 +88,19 @@ std::optional<Verdict> VerifyRecording(const Verifier& verifier, const std::stri
     return Rejected("too long: " + std::to_string(facts.lastPresent) + " presents, more than the " +
                     std::to_string(verifier.presentCap) + " this table takes");
   }
-  std::string dir = verifier.tempRoot + "/zenthopulas-replay-XXXXXX";
-  if (!mkdtemp(dir.data())) throw std::runtime_error("cannot make a temporary folder in " + verifier.tempRoot);
+  const std::string dir = MakeTempFolder(verifier.tempRoot);
   Verdict verdict;
   try {
     const std::string file = dir + "/recording.txt";
-    std::ofstream(file, std::ios::binary) << recording;
+    // A recording written short (a full disk) would be judged as the player's.
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool written = fd >= 0 && WriteAll(fd, recording);
+    int error = errno;
+    if (fd >= 0 && close(fd) != 0 && written) {
+      written = false;
+      error = errno;
+    }
+    if (!written) throw std::runtime_error("cannot write the recording: " + std::string(std::strerror(error)));
     std::filesystem::create_directory(dir + "/run");
     const SandboxResult run = RunSandboxed(verifier.sandbox,
                                            {runner.path, "--replay", file, "--summary", "--frames",

@@ -29,7 +29,9 @@ std::string RunnerVersion(const std::string& versionOutput);
 
 // Replays and judges. `detail` gets what the log should say about it (the
 // runner's own words on a refusal, the replay's cost). Empty when `cancel`
-// was set meanwhile.
+// was set meanwhile. Throws std::exception on a fault of the machine or the
+// server (no folder or room for the replay, no sandbox): the run was not
+// judged, and is tried again later.
 std::optional<Verdict> VerifyRecording(const Verifier& verifier, const std::string& recording, std::string& detail,
                                        const std::atomic<bool>* cancel = nullptr);
 

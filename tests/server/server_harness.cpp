@@ -4,8 +4,10 @@
 #include <libpq-fe.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,10 +24,8 @@
 
 namespace zo::test {
 
-namespace {
-
 // Runs a program to its end; its status. `out` gets its standard output.
-int RunProgram(const std::vector<std::string>& args, std::string* out = nullptr) {
+int RunProgram(const std::vector<std::string>& args, std::string* out) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return -1;
   const pid_t pid = fork();
@@ -50,6 +50,8 @@ int RunProgram(const std::vector<std::string>& args, std::string* out = nullptr)
   if (out) *out = text;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+namespace {
 
 constexpr const char* kPgBin = "/usr/lib/postgresql/15/bin/";
 
@@ -166,6 +168,18 @@ Reply ServerProcess::Delete(const std::string& path, const std::string& token) c
   return ToReply(Client(*this).Delete(path, headers));
 }
 
+Reply ServerProcess::Send(const std::string& method, const std::string& path,
+                          const std::vector<std::pair<std::string, std::string>>& headers,
+                          const std::string& body) const {
+  httplib::Request request;
+  request.method = method;
+  request.path = path;
+  request.body = body;
+  for (const auto& [name, value] : headers) request.set_header(name, value);
+  if (!body.empty()) request.set_header("Content-Type", "text/plain");
+  return ToReply(Client(*this).send(request));
+}
+
 nlohmann::json ServerProcess::WaitFinal(long long id, int seconds) const {
   nlohmann::json last;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -189,6 +203,11 @@ void ServerProcess::Kill(int signal) {
 
 void ServerProcess::Stop() { Kill(SIGTERM); }
 
+void ServerProcess::Wait() {
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
 long long ServerProcess::PeakRssKiB() const {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -210,14 +229,16 @@ ServerProcess::~ServerProcess() {
   if (!folder.empty()) std::filesystem::remove_all(folder);
 }
 
-ServerProcess StartServer(const ServerStart& start) {
+namespace {
+
+// Starts the server program with `args`, its standard error in a log file;
+// `out` gets the read end of its standard output.
+ServerProcess Spawn(const ServerStart& start, std::vector<std::string> args, int& outFd) {
   ServerProcess server;
   const std::string folder = FreshTempFolder("server");
   server.folder = folder;
   server.log = folder + "/server.log";
-  std::vector<std::string> args = {ZO_SCORES_PATH, "serve",          "--listen",      "127.0.0.1:0", "--db",
-                                   start.db,       "--submit-rate",  "0",             "--read-rate", "0",
-                                   "--temp",       folder};
+  args.insert(args.end(), {"--db", start.db, "--temp", folder});
   for (const std::string& a : start.extra) args.push_back(a);
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe");
@@ -240,17 +261,29 @@ ServerProcess StartServer(const ServerStart& start) {
   }
   close(out[1]);
   server.pid = pid;
+  outFd = out[0];
+  return server;
+}
+
+}  // namespace
+
+ServerProcess StartServer(const ServerStart& start) {
+  int out = -1;
+  ServerProcess server = Spawn(start,
+                               {ZO_SCORES_PATH, "serve", "--listen", "127.0.0.1:0", "--submit-rate", "0",
+                                "--read-rate", "0", "--max-queued", "0"},
+                               out);
   std::string text;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    pollfd fd = {out[0], POLLIN, 0};
+    pollfd fd = {out, POLLIN, 0};
     if (poll(&fd, 1, 500) <= 0) continue;
     char buffer[256];
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    const ssize_t n = read(out, buffer, sizeof buffer);
     if (n <= 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  close(out[0]);
+  close(out);
   const auto colon = text.rfind(':');
   if (text.rfind("listening on http://127.0.0.1:", 0) != 0 || colon == std::string::npos) {
     throw std::runtime_error("the server did not start: " + ReadText(server.log));
@@ -258,6 +291,86 @@ ServerProcess StartServer(const ServerStart& start) {
   server.port = std::atoi(text.c_str() + colon + 1);
   server.url = "http://127.0.0.1:" + std::to_string(server.port);
   return server;
+}
+
+bool HasChild(pid_t pid) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid) return true;
+  }
+  return false;
+}
+
+bool WaitForChild(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!HasChild(pid) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return HasChild(pid);
+}
+
+std::string RunnerDouble(const std::string& folder, const std::string& beforeReplay) {
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(ZO_SIM_PATH, folder + "/runner");
+  const std::string path = folder + "/runner-double";
+  WriteText(path, "#!/bin/sh\nhere=\"$(dirname \"$0\")\"\ncase \"$*\" in *--replay*) " + beforeReplay +
+                      ";; esac\nexec \"$here/runner\" \"$@\"\n");
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+std::string RunnerOption() { return ZO_FIXED_SCALE_DISPLAY ? "--runner-fixed" : "--runner-scaled"; }
+
+ServerProcess StartWork(const ServerStart& start) {
+  int out = -1;
+  ServerProcess worker = Spawn(start, {ZO_SCORES_PATH, "work"}, out);
+  close(out);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (ReadText(worker.log).find(" verifying, ") == std::string::npos) {
+    int status = 0;
+    if (waitpid(worker.pid, &status, WNOHANG) == worker.pid || std::chrono::steady_clock::now() > deadline) {
+      worker.pid = -1;
+      throw std::runtime_error("work did not start: " + ReadText(worker.log));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return worker;
+}
+
+long long QueryNumber(const std::string& db, const std::string& sql) {
+  long long value = -1;
+  if (db.rfind("sqlite:", 0) == 0) {
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(db.c_str() + 7, &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_busy_timeout(handle, 10000);
+      sqlite3_stmt* statement = nullptr;
+      if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+          sqlite3_step(statement) == SQLITE_ROW) {
+        value = sqlite3_column_int64(statement, 0);
+      }
+      sqlite3_finalize(statement);
+    }
+    sqlite3_close(handle);
+    return value;
+  }
+  PGconn* conn = PQconnectdb(db.c_str());
+  PGresult* r = PQexec(conn, sql.c_str());
+  if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && !PQgetisnull(r, 0, 0)) {
+    value = std::atoll(PQgetvalue(r, 0, 0));
+  }
+  PQclear(r);
+  PQfinish(conn);
+  return value;
+}
+
+std::vector<std::string> SlowRunnerOptions(const std::string& folder) {
+  return {RunnerOption(), RunnerDouble(folder + "/slow", "sleep 600")};
 }
 
 std::string RecordingHeader(const std::string& version, int variant) {

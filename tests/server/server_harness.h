@@ -13,6 +13,8 @@
 namespace zo::test {
 
 std::string FreshTempFolder(const std::string& name);
+// Runs a program to its end; its exit status. `out` gets its standard output.
+int RunProgram(const std::vector<std::string>& args, std::string* out = nullptr);
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
 
@@ -45,10 +47,14 @@ struct ServerProcess {
   Reply Get(const std::string& path) const;
   Reply Post(const std::string& path, const std::string& body) const;
   Reply Delete(const std::string& path, const std::string& token) const;
+  // Any request, with headers of the test's own.
+  Reply Send(const std::string& method, const std::string& path,
+             const std::vector<std::pair<std::string, std::string>>& headers, const std::string& body = "") const;
   // Polls the run until it is verified or rejected (bounded); its last state.
   nlohmann::json WaitFinal(long long id, int seconds = 120) const;
   void Kill(int signal);  // and reaps it
   void Stop();            // SIGTERM, reaped
+  void Wait();            // reaps it once it ends by itself
   long long PeakRssKiB() const;
   ServerProcess() = default;
   ServerProcess(ServerProcess&& other) noexcept;
@@ -65,6 +71,28 @@ struct ServerStart {
 // Starts `zenthopulas-scores serve` on 127.0.0.1 with a free port, no rate
 // limits unless `extra` sets them, and waits until it listens.
 ServerProcess StartServer(const ServerStart& start);
+
+// Whether any process has `pid` as its parent; waiting (bounded) for one.
+bool HasChild(pid_t pid);
+bool WaitForChild(pid_t pid);
+
+// A runner in `folder` that runs the shell commands `beforeReplay` before
+// each replay (its folder, which the sandbox shows read-only, is $here),
+// then is the real runner; its path. RunnerOption names the server option for it.
+std::string RunnerDouble(const std::string& folder, const std::string& beforeReplay);
+std::string RunnerOption();
+
+// Starts `zenthopulas-scores work` (no listener) and waits until its log
+// says it verifies.
+ServerProcess StartWork(const ServerStart& start);
+
+// The first column of the one row `sql` gives in the database `db` (a
+// sqlite: or postgresql: URL), read by the test itself; -1 when none.
+long long QueryNumber(const std::string& db, const std::string& sql);
+
+// The options that make a server replay with a runner that sleeps ten
+// minutes before each replay (a copy of the real one in `folder`/slow).
+std::vector<std::string> SlowRunnerOptions(const std::string& folder);
 
 // Recordings.
 std::string RecordingHeader(const std::string& version = "1.0.0", int variant = -1);
