@@ -77,8 +77,17 @@ run_both() {
 }
 
 for script in "$WORK"/scripts/*.txt; do
-  # tests/web/scripts holds a recording too.
-  if head -n1 "$script" | grep -q '^zenthopulas-recording'; then kind=--replay; else kind=--input; fi
+  # tests/web/scripts holds a recording too, made by one display variant:
+  # only that variant replays it.
+  kind=--input
+  if head -n1 "$script" | grep -q '^zenthopulas-recording'; then
+    kind=--replay
+    recorded=$(sed -n 's/^fixedScaleDisplay //p' "$script" | tr -d '\r')
+    if [ "$recorded" != "$([ "$(variant "$LINUX")" = ON ] && echo 1 || echo 0)" ]; then
+      echo "-- $(basename "$script"): recorded by the other display variant, left out"
+      continue
+    fi
+  fi
   run_both "$(basename "$script" .txt)" 3600 "$kind" "$script"
 done
 run_both recording 6000 --replay "$WORK/recording.txt"
