@@ -3,6 +3,7 @@
 // removal.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -203,6 +204,17 @@ TEST_P(ServerApi, TheSubmitCommandWaitsForTheVerdict) {
   EXPECT_EQ(submit(good, folder_ + "/again.out"), 1);
   EXPECT_NE(ReadText(folder_ + "/again.out").find("copy of run"), std::string::npos);
   EXPECT_EQ(server.Get("/api/top").json[0]["initials"], "ABC");
+  // Bad or missing initials: the problem in one line and where the usage is, not the usage itself.
+  for (const char* initials : {" --initials '<b>'", ""}) {
+    const std::string out = folder_ + "/initials.out";
+    const std::string command = std::string(ZO_SCORES_PATH) + " submit " + good + " --server " + server.url +
+                                initials + " >" + out + " 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 2) << initials;
+    const std::string said = ReadText(out);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    EXPECT_NE(said.find("initials"), std::string::npos) << said;
+    EXPECT_TRUE(said.ends_with("zenthopulas-scores --help shows the usage\n")) << said;
+  }
 }
 
 TEST_P(ServerApi, TheBrowserBuildIsServedBesideTheTable) {
