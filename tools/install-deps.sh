@@ -19,9 +19,9 @@ test_packages=(
   dpkg-dev file lintian desktop-file-utils appstream
 )
 # The score server (zenthopulas-scores): HTTP, JSON, SQLite, PostgreSQL's
-# client library, SHA-256, and bubblewrap for its replays.
+# client library, SHA-256, and bubblewrap and libseccomp for its replays.
 server_packages=(
-  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev bubblewrap
+  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev bubblewrap libseccomp-dev
 )
 # Its tests also start a real PostgreSQL and use curl.
 server_test_packages=(postgresql-15 curl)

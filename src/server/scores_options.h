@@ -29,9 +29,12 @@ inline constexpr const char* kScoresUsage =
     "  --submit-rate N         submissions per minute and address (default 6; 0: no limit)\n"
     "  --read-rate N           other requests per minute and address (default 1200; 0: no limit)\n"
     "  --lease SECONDS         a claim not finished by then goes back to the queue (default 300)\n"
-    "  --replay-seconds S      wall and CPU time of one replay (default 120)\n"
+    "  --replay-seconds S      the most wall and CPU time of one replay; each gets less by its\n"
+    "                          length (default 120)\n"
     "  --present-cap N         the longest recording replayed, in presents (default 432000)\n"
-    "  --sandbox auto|bwrap|rlimits  bubblewrap where it runs (auto), always, or never\n"
+    "  --sandbox bwrap|rlimits a sandbox host in bubblewrap, and no replay while it cannot run\n"
+    "                          (bwrap, the default; auto is the same); or resource limits and the\n"
+    "                          system-call filter alone, no bubblewrap (rlimits)\n"
     "  --temp DIR              where replays get their temporary folders (default $TMPDIR or /tmp)\n"
     "submit: sends a recording, waits for the verdict and prints it; status 0 only when verified\n"
     "remove: takes a run off the table (the operator's token as a bearer token)\n";
@@ -51,7 +54,7 @@ struct ServeOptions {
   long long leaseSeconds = 300;
   int replaySeconds = 120;
   long long presentCap = 432000;
-  std::string sandbox = "auto";
+  std::string sandbox = "bwrap";  // "auto", an older name, is the same
   std::string temp;
 };
 

@@ -63,16 +63,12 @@ bool PrepareVerifier(const ServeOptions& o, Verifier& verifier) {
     return false;
   }
   if (o.sandbox == "rlimits") {
-    verifier.sandbox.limits = limits;
-    Log("replays run under resource limits alone (--sandbox rlimits)");
+    verifier.sandbox = LimitsOnlySandbox(limits);
+    Log("replays run under resource limits and the system-call filter alone, no bubblewrap (--sandbox rlimits)");
   } else {
     std::string note;
     verifier.sandbox = PrepareSandbox(limits, {probe, "--version"}, note, OwnProgram());
     Log(note);
-    if (o.sandbox == "bwrap" && !verifier.sandbox.bubblewrap) {
-      std::fprintf(stderr, "zenthopulas-scores: --sandbox bwrap, and bubblewrap cannot run here\n");
-      return false;
-    }
   }
   for (int variant = 0; variant < 2; ++variant) {
     if (paths[variant].empty()) {
@@ -82,7 +78,9 @@ bool PrepareVerifier(const ServeOptions& o, Verifier& verifier) {
     }
     char dir[] = "/tmp/zenthopulas-scores-version-XXXXXX";
     if (!mkdtemp(dir)) return false;
-    const SandboxResult asked = RunSandboxed(verifier.sandbox, {paths[variant], "--version"}, dir);
+    // The operator's own runner, asked nothing a player sent: not in the
+    // sandbox, which may not run yet.
+    const SandboxResult asked = RunLimitedOnly(limits, {paths[variant], "--version"}, dir);
     rmdir(dir);
     const std::string version = RunnerVersion(asked.out);
     if (asked.exitStatus != 0 || version.empty()) {
