@@ -317,5 +317,92 @@ TEST(ServerUnits, ASandboxHostKilledOrCancelledIsReplaced) {
   EXPECT_EQ(Probe(sandbox, {"write:back"}, work).out, "write:back reached\n");
 }
 
+// A verifier with the real runner, under resource limits and the filter alone.
+Verifier RunnerVerifier() {
+  Verifier verifier;
+  verifier.sandbox = LimitsOnlySandbox(SandboxLimits{});
+#ifdef ZO_SANITIZED_RUNNER
+  verifier.sandbox.limits.addressSpaceBytes = 0;
+#endif
+  const SandboxResult version = RunLimitedOnly(verifier.sandbox.limits, {ZO_SIM_PATH, "--version"}, "/");
+  verifier.runners[ZO_FIXED_SCALE_DISPLAY] = {ZO_SIM_PATH, RunnerVersion(version.out)};
+  return verifier;
+}
+
+std::string ShortRecording(const Verifier& verifier) {
+  return "zenthopulas-recording 1\nversion " + verifier.runners[ZO_FIXED_SCALE_DISPLAY].version +
+         "\nfixedScaleDisplay " + std::to_string(ZO_FIXED_SCALE_DISPLAY) + "\nzo.cfg missing\nzo.dat missing\n" +
+         std::string(8000, '#') + "\n1 tap space\n60 end\n";
+}
+
+// A temporary folder that cannot take the recording, or a sandbox that
+// cannot run, is the server's fault: the recording is not judged.
+TEST(ServerUnits, AFaultOfTheServerJudgesNoRecording) {
+  Verifier verifier = RunnerVerifier();
+  const std::string recording = ShortRecording(verifier);
+  std::string detail;
+  const auto judged = VerifyRecording(verifier, recording, detail);
+  ASSERT_TRUE(judged);
+  EXPECT_EQ(judged->reason, "no completed game") << detail;
+
+  TempFolder temp;
+  std::ofstream(temp.path + "/file") << "not a folder\n";
+  verifier.tempRoot = temp.path + "/file";
+  EXPECT_THROW(VerifyRecording(verifier, recording, detail), ReplayFault);
+
+  // A full disk: every file of this process stops at 4 KiB, less than the recording.
+  verifier.tempRoot = temp.path;
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit small = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &small);
+    try {
+      VerifyRecording(verifier, recording, detail);
+    } catch (const ReplayFault&) {
+      _exit(0);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a recording written short is a fault";
+
+  verifier.sandbox.bubblewrap = true;
+  verifier.sandbox.bwrapPath = "/nowhere/bwrap";
+  verifier.sandbox.hostProgram = ZO_SCORES_PATH;
+  EXPECT_THROW(VerifyRecording(verifier, recording, detail), ReplayFault);
+  std::string why;
+  EXPECT_FALSE(SandboxReady(why));
+  EXPECT_NE(why, "");
+  StopSandboxHosts();
+}
+
+TEST(ServerUnits, AReplaysTimeFollowsItsLengthWithinTheMost) {
+  SandboxLimits most;
+  most.cpuSeconds = 120;
+  most.wallSeconds = 120;
+  const SandboxLimits shortOne = ReplayLimits(most, 600), twoHours = ReplayLimits(most, 432000);
+  EXPECT_LT(shortOne.cpuSeconds, 30);
+  EXPECT_LE(shortOne.wallSeconds, 2 * shortOne.cpuSeconds);
+  EXPECT_LT(shortOne.cpuSeconds, ReplayLimits(most, 100000).cpuSeconds);
+  EXPECT_EQ(twoHours.cpuSeconds, 120);
+  EXPECT_EQ(twoHours.wallSeconds, 120);
+}
+
+TEST(ServerUnits, TheRunnersWordsShownToPlayersNameNoServerPath) {
+  const struct {
+    const char* said;
+    const char* shown;
+  } cases[] = {
+      {"zenthopulas-sim: /tmp/zenthopulas-replay-Ab12/recording.txt: line 7: bad event\nmore",
+       "zenthopulas-sim: recording.txt: line 7: bad event"},
+      {"cannot write '/srv/scores/run/zo.cfg' (No space)", "cannot write 'zo.cfg' (No space)"},
+      {"a/b stays, 3/4 too", "a/b stays, 3/4 too"},
+      {"bad\x01" "byte", "bad?byte"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlayerLine(c.said), c.shown) << c.said;
+}
+
 }  // namespace
 }  // namespace zo::scores
