@@ -24,11 +24,14 @@ add_custom_command(
 
 # Everything but main, for the tests and fuzz targets too.
 add_library(zo_server STATIC
+  src/server/backup.cpp
   src/server/client.cpp
   src/server/connection_cap.cpp
   src/server/data_folder.cpp
   src/server/digest.cpp
+  src/server/heartbeat.cpp
   src/server/log.cpp
+  src/server/metrics.cpp
   src/server/migrations.cpp
   src/server/rate_limit.cpp
   src/server/recording_check.cpp
@@ -45,7 +48,9 @@ add_library(zo_server STATIC
   src/server/store_postgres.cpp
   src/server/store_sqlite.cpp
   src/server/summary.cpp
+  src/server/verification.cpp
   src/server/verify.cpp
+  src/server/work.cpp
   src/server/worker.cpp
   ${ZO_WWW_SOURCE})
 target_include_directories(zo_server PUBLIC ${CMAKE_SOURCE_DIR}/src)
@@ -86,8 +91,10 @@ if(ZO_BUILD_TESTS)
   find_package(GTest REQUIRED)
   add_executable(zo_server_tests
     tests/server/server_api_test.cpp
+    tests/server/server_backup_test.cpp
     tests/server/server_faults_test.cpp
     tests/server/server_harness.cpp
+    tests/server/server_scale_test.cpp
     tests/server/server_units_test.cpp
     tests/server/sandbox_host_test.cpp)
   target_link_libraries(zo_server_tests PRIVATE zo_server GTest::gtest GTest::gtest_main)

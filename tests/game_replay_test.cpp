@@ -8,45 +8,19 @@
 #include "game/game_loop.h"
 #include "game_fixture.h"
 #include "scripted_platform.h"
+#include "shell/game_digest.h"
 #include "platform/keys.h"
 
 namespace zo::test {
 namespace {
 
-struct Hash {
-  std::uint64_t value = 1469598103934665603ull;
-  template <typename T>
-  void Add(const T& v) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&v);
-    for (std::size_t i = 0; i < sizeof(T); ++i) value = (value ^ bytes[i]) * 1099511628211ull;
-  }
-  void AddWord(std::uint32_t word) { value = (value ^ word) * 1099511628211ull; }
-};
-
+// The game's state digest, and every eighth present the picture as well.
 std::uint64_t StateHash(Program& p, bool withPicture) {
-  Hash h;
-  const GameState& g = p.game;
-  h.Add(p.score);
-  h.Add(g.lives);
-  h.Add(g.deathTimer);
-  h.Add(g.baseX);
-  h.Add(g.playerShotY);
-  h.Add(g.ufoX);
-  h.Add(g.formationSpeed);
-  h.Add(g.marchTimer);
-  h.Add(p.rng.state);
-  p.invaders.ForEach([&](const Invader& i) {
-    h.Add(i.intInvaderX);
-    h.Add(i.intInvaderY);
-    h.Add(i.frame);
-    h.Add(i.dalpha);
-  });
-  p.invaderShots.ForEach([&](const InvaderShot& s) { h.Add(s.ShotY); });
-  h.Add(p.shields.Count());
+  std::uint64_t h = GameStateDigest(p);
   if (withPicture) {
-    for (const std::uint32_t px : p.canvas.picture.pixels) h.AddWord(px);
+    for (const std::uint32_t px : p.canvas.picture.pixels) h = (h ^ px) * 1099511628211ull;
   }
-  return h.value;
+  return h;
 }
 
 // Fire every 20 frames while sweeping the base from side to side.

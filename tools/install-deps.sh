@@ -23,8 +23,8 @@ test_packages=(
 server_packages=(
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev bubblewrap libseccomp-dev
 )
-# Its tests also start a real PostgreSQL and use curl.
-server_test_packages=(postgresql-15 curl)
+# Its tests also start a real PostgreSQL and a real nginx, and use curl.
+server_test_packages=(postgresql-15 nginx curl)
 web_packages=(emscripten cmake make g++ python3 libpng-dev)
 case "${1:-test}" in
   play) packages=("${play_packages[@]}") ;;

@@ -16,6 +16,15 @@ rejected, and reports:
 
   python3 tools/scores_load.py BUILD_DIR [--recordings 2000] [--submitters 64]
                                [--readers 64] [--workers 4] [--db sqlite|postgresql URL]
+                               [--work-processes N [--kill-one]] [--db-connections N]
+
+Every recording is a different game: the runner's scripted whole game with
+each turn of the base moved by a few presents, chosen by the recording's
+own seed, so that each replay takes its own course. With --work-processes N the server
+verifies nothing itself (--workers 0) and N `zenthopulas-scores work`
+processes of --workers each do; --kill-one kills one of them with SIGKILL
+when a third of the runs are verified, and the run still needs every
+accepted run verified or rejected exactly once.
 """
 import argparse
 import http.client
@@ -34,18 +43,31 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def whole_game(shift):
-    """The runner's scripted whole game as a recording, every event `shift` presents later."""
+def distinct_game(seed):
+    """The whole game with each turn of the base moved by up to four presents,
+    chosen by `seed`: the base stands elsewhere when it fires, a game of its own."""
     lines = ["zenthopulas-recording 1", "version 1.0.0", "fixedScaleDisplay %d" % FIXED,
              "zo.cfg missing", "zo.dat missing"]
+    rng = random.Random(seed)
+    events = []
     with open(os.path.join(ROOT, "tests/web/scripts/whole-game.txt")) as script:
         for line in script:
             line = line.strip()
-            if not line or line.startswith("#") or "escape" in line:
-                continue
-            present, rest = line.split(" ", 1)
-            lines.append("%d %s" % (int(present) + shift, rest))
-    lines.append("%d end" % (3000 + shift))
+            if line and not line.startswith("#") and "escape" not in line:
+                present, rest = line.split(" ", 1)
+                present = int(present)
+                if rest.startswith(("down", "up")) and present > 40:
+                    present += rng.randint(-4, 4)
+                events.append((present, len(events), rest))
+    # Then on, sweeping and firing the same way until the game is over.
+    last = max(present for present, _, _ in events) + 10
+    for at in range(last, 8800, 100):
+        turn = at + rng.randint(0, 4)
+        events += [(turn, len(events), "down left"), (turn + 50, len(events) + 1, "up left"),
+                   (turn + 50, len(events) + 2, "down right"), (turn + 98, len(events) + 3, "up right")]
+        events += [(at + k, len(events) + 4 + k, "tap space") for k in range(0, 100, 6)]
+    lines += ["%d %s" % (present, rest) for present, _, rest in sorted(events)]
+    lines.append("9000 end")
     return ("\n".join(lines) + "\n").encode()
 
 
@@ -87,6 +109,9 @@ def main():
     parser.add_argument("--workers", type=int, default=4)
     parser.add_argument("--db", default="")
     parser.add_argument("--max-seconds", type=int, default=900)
+    parser.add_argument("--work-processes", type=int, default=0)
+    parser.add_argument("--kill-one", action="store_true")
+    parser.add_argument("--db-connections", type=int, default=0)
     args = parser.parse_args()
     scores = os.path.join(args.build, "zenthopulas-scores")
     runner = os.path.join(args.build, "zenthopulas-sim")
@@ -97,14 +122,22 @@ def main():
     db = args.db or "sqlite:%s/scores.sqlite" % work
     log_path = os.path.join(work, "server.log")
     log = open(log_path, "w")
-    server = subprocess.Popen([scores, "serve", "--listen", "127.0.0.1:0", "--db", db, "--workers", str(args.workers),
+    pool = ["--db-connections", str(args.db_connections)] if args.db_connections else []
+    server = subprocess.Popen([scores, "serve", "--listen", "127.0.0.1:0", "--db", db,
+                               "--workers", "0" if args.work_processes else str(args.workers),
                                "--submit-rate", "0", "--read-rate", "0", "--max-connections", "1024",
-                               "--temp", work], stdout=subprocess.PIPE, stderr=log, text=True)
+                               "--temp", work] + pool, stdout=subprocess.PIPE, stderr=log, text=True)
+    workers, work_logs = [], []
+    for n in range(args.work_processes):
+        work_logs.append(os.path.join(work, "work%d.log" % n))
+        workers.append(subprocess.Popen([scores, "work", "--db", db, "--workers", str(args.workers), "--temp", work]
+                                        + pool, stdout=subprocess.DEVNULL, stderr=open(work_logs[-1], "w")))
+    killed = []
     first = server.stdout.readline()
     port = int(first.strip().rstrip("/").rsplit(":", 1)[1])
     deadline = time.time() + args.max_seconds
 
-    recordings = [whole_game(i) for i in range(args.recordings)]
+    recordings = [distinct_game(i) for i in range(args.recordings)]
     queue = list(range(args.recordings))
     lock = threading.Lock()
     submit_ms, read_ms, accepted, statuses = [], [], [], {}
@@ -161,6 +194,9 @@ def main():
                 state = json.loads(body)
                 if state["state"] != "queued":
                     final[run] = state
+        if args.kill_one and workers and not killed and len(final) * 3 >= len(accepted) > 0:
+            workers[0].kill()
+            killed.append(time.time())
         time.sleep(0.2)
     finished = time.time()
     for t in readers:
@@ -168,8 +204,10 @@ def main():
 
     # Each verdict entered once: the log names each run's verdict once, and a
     # second look finds the same verdict.
-    with open(log_path) as text:
-        verdict_lines = re.findall(r"run (\d+): (verified|rejected)", text.read())
+    verdict_lines = []
+    for path in [log_path] + work_logs:
+        with open(path) as text:
+            verdict_lines += re.findall(r"run (\d+): (verified|rejected)", text.read())
     per_run = {}
     for run, _ in verdict_lines:
         per_run[int(run)] = per_run.get(int(run), 0) + 1
@@ -178,6 +216,16 @@ def main():
         status, body = poller.request("GET", "/api/runs/%d" % run)
         if status != 200 or json.loads(body)["state"] != final.get(run, {}).get("state"):
             changed += 1
+    # The HTTP process's own CPU (no replays run in it with --work-processes).
+    with open("/proc/%d/stat" % server.pid) as stat_file:
+        fields = stat_file.read().rsplit(")", 1)[1].split()
+    server_cpu = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    # What the table takes on disk, per run.
+    if db.startswith("sqlite:"):
+        stored = sum(os.path.getsize(db[7:] + end) for end in ("", "-wal") if os.path.exists(db[7:] + end))
+    else:
+        stored = int(subprocess.run(["psql", "-Atc", "SELECT pg_database_size(current_database())", db],
+                                    capture_output=True, text=True).stdout.strip() or 0)
     peak_kib = 0
     with open("/proc/%d/status" % server.pid) as status_file:
         for line in status_file:
@@ -185,6 +233,10 @@ def main():
                 peak_kib = int(line.split()[1])
     server.terminate()
     server.wait(timeout=60)
+    for process in workers:
+        if process.poll() is None:
+            process.terminate()
+            process.wait(timeout=60)
 
     # Bare replays of a sample, one after another: CPU time of the runner alone.
     sample = recordings[:100]
@@ -198,8 +250,10 @@ def main():
     bare_wall = (time.perf_counter() - bare_start) / len(sample)
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     bare_cpu = ((after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)) / len(sample)
-    with open(log_path) as text:
-        cpu = [float(v) for v in re.findall(r"replay: status 0, signal 0, cpu ([0-9.]+) s", text.read())]
+    cpu = []
+    for path in [log_path] + work_logs:
+        with open(path) as text:
+            cpu += [float(v) for v in re.findall(r"replay: status 0, signal 0, cpu ([0-9.]+) s", text.read())]
     verify_cpu = statistics.mean(cpu) if cpu else float("nan")
 
     verified = sum(1 for s in final.values() if s["state"] == "verified")
@@ -208,7 +262,9 @@ def main():
     report = {
         "date": time.strftime("%Y-%m-%d"),
         "database": db.split(":")[0],
-        "workers": args.workers,
+        "work processes": args.work_processes,
+        "one killed mid-load": bool(killed),
+        "workers": args.workers * max(1, args.work_processes),
         "recordings": args.recordings,
         "submitters": args.submitters,
         "readers": args.readers,
@@ -222,7 +278,7 @@ def main():
         "seconds, first submission to last verdict": round(span, 1),
         "seconds, submissions alone": round(submitted_at - started, 1),
         "verified per second": round(verified / span, 1),
-        "verified per second per worker": round(verified / span / args.workers, 1),
+        "verified per second per worker": round(verified / span / (args.workers * max(1, args.work_processes)), 1),
         "submission latency ms p50/p99": [round(percentile(submit_ms, 50), 1), round(percentile(submit_ms, 99), 1)],
         "read latency ms p50/p99": [round(percentile(read_ms, 50), 1), round(percentile(read_ms, 99), 1)],
         "reads": len(read_ms),
@@ -230,6 +286,9 @@ def main():
         "verification replay cpu s (sandbox + runner)": round(verify_cpu, 4),
         "verification / bare cpu": round(verify_cpu / bare_cpu, 2) if bare_cpu else None,
         "server peak RSS KiB": peak_kib,
+        "HTTP process CPU ms per request": round(server_cpu * 1000 / max(1, len(read_ms) + len(submit_ms)), 3),
+        "database bytes per run": round(stored / max(1, len(accepted))),
+        "presents per recording": int(recordings[0].decode().rstrip().rsplit("\n", 1)[1].split()[0]),
     }
     print(json.dumps(report, indent=1))
     subprocess.run(["rm", "-rf", work])

@@ -5,7 +5,8 @@
 # (bench/run.sh runs them in full).
 # A third build, with Clang's address and undefined-behaviour sanitizers,
 # runs the whole suite again and each fuzz target for a fixed count.
-# In between, the Debian package is built and tried (tests/package/run.sh).
+# In between, the Debian packages are built and tried (tests/package/run.sh
+# for the game, tests/package/scores.sh for the score server).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -35,6 +36,9 @@ bash tests/web/run.sh build-test-fixed-ON
 # The Debian package: a Release build packed by cpack, checked by lintian,
 # installed with apt-get, played by a new user, removed without a trace.
 timeout 900 bash tests/package/run.sh build-package
+# The score server's package: lintian, systemd-analyze verify, installed,
+# started as its own user the way its unit does, sent a game, purged.
+timeout 900 bash tests/package/scores.sh build-package-scores
 
 dir=build-test-sanitize
 echo "== sanitizer build: clang-14, address and undefined behaviour, with the fuzz targets"

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "server/backup.h"
 #include "server/client.h"
 #include "server/sandbox_host.h"
 #include "server/scores_options.h"
 #include "server/serve.h"
+#include "server/work.h"
 
 int main(int argc, char** argv) {
   using namespace zo::scores;
@@ -27,6 +29,10 @@ int main(int argc, char** argv) {
       return 0;
     case ScoresCommand::Kind::Serve:
       return RunServe(command->serve);
+    case ScoresCommand::Kind::Work:
+      return RunWork(command->serve);
+    case ScoresCommand::Kind::Backup:
+      return RunBackup(command->backup.db, command->backup.file);
     case ScoresCommand::Kind::Submit:
       return RunSubmit(command->submit);
     case ScoresCommand::Kind::Remove:

@@ -25,6 +25,8 @@ constexpr const char* kAllowed[] = {
     "readlink", "readlinkat", "getdents64", "getcwd", "chdir", "fchdir", "mkdir", "mkdirat", "unlink", "unlinkat",
     "rmdir", "rename", "renameat", "renameat2", "fsync", "fdatasync", "ftruncate", "fallocate", "fchmod", "fchmodat",
     "chmod", "umask", "flock", "fcntl", "dup", "dup2", "dup3",
+    // a pipe to itself: the sanitizers ask it whether memory can be read
+    "pipe", "pipe2",
     // memory
     "mmap", "munmap", "mprotect", "mremap", "brk", "madvise", "msync", "mincore",
     // the process itself

@@ -92,7 +92,7 @@ bool ReadOptions(const std::vector<std::string>& args, std::size_t from, const s
 std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& args, std::string& error) {
   ScoresCommand command;
   if (args.empty()) {
-    error = "missing command (serve, submit or remove)";
+    error = "missing command (serve, work, backup, submit or remove)";
     return std::nullopt;
   }
   const std::string& verb = args[0];
@@ -101,26 +101,16 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
     command.kind = ScoresCommand::Kind::Help;
   } else if (verb == "--version") {
     command.kind = ScoresCommand::Kind::Version;
-  } else if (verb == "serve") {
-    command.kind = ScoresCommand::Kind::Serve;
+  } else if (verb == "serve" || verb == "work") {
+    command.kind = verb == "serve" ? ScoresCommand::Kind::Serve : ScoresCommand::Kind::Work;
     ServeOptions& s = command.serve;
-    const std::map<std::string, Setter> options = {
-        {"--listen",
-         [&s](const std::string& v) {
-           const auto at = ParseListen(v);
-           if (at) s.listen = *at;
-           return at.has_value();
-         }},
+    // What verifying takes; `work` has these alone.
+    std::map<std::string, Setter> options = {
         {"--db", Text(s.db)},
-        {"--workers", SmallInt(s.workers, 0, 256)},
-        {"--web", Text(s.web)},
-        {"--admin-token-file", Text(s.adminTokenFile)},
+        {"--workers", SmallInt(s.workers, command.kind == ScoresCommand::Kind::Work ? 1 : 0, 256)},
+        {"--db-connections", SmallInt(s.dbConnections, 1, 10000)},
         {"--runner-fixed", Text(s.runnerFixed)},
         {"--runner-scaled", Text(s.runnerScaled)},
-        {"--max-body", Int(s.maxBody, 1024, 1LL << 30)},
-        {"--max-connections", SmallInt(s.maxConnections, 1, 100000)},
-        {"--submit-rate", Rate(s.submitPerMinute)},
-        {"--read-rate", Rate(s.readPerMinute)},
         {"--lease", Int(s.leaseSeconds, 1, 86400)},
         {"--replay-seconds", SmallInt(s.replaySeconds, 1, 86400)},
         {"--present-cap", Int(s.presentCap, 1, 1LL << 40)},
@@ -130,8 +120,33 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
            return v == "auto" || v == "bwrap" || v == "rlimits";
          }},
         {"--temp", Text(s.temp)},
+        {"--queue-warn", Int(s.queueWarnSeconds, 0, 86400 * 30)},
     };
+    if (command.kind == ScoresCommand::Kind::Serve) {
+      options.insert({
+          {"--listen",
+           [&s](const std::string& v) {
+             const auto at = ParseListen(v);
+             if (at) s.listen = *at;
+             return at.has_value();
+           }},
+          {"--web", Text(s.web)},
+          {"--admin-token-file", Text(s.adminTokenFile)},
+          {"--max-body", Int(s.maxBody, 1024, 1LL << 30)},
+          {"--max-connections", SmallInt(s.maxConnections, 1, 100000)},
+          {"--submit-rate", Rate(s.submitPerMinute)},
+          {"--read-rate", Rate(s.readPerMinute)},
+      });
+    }
     if (!ReadOptions(args, 1, options, positional, 0, error)) return std::nullopt;
+  } else if (verb == "backup") {
+    command.kind = ScoresCommand::Kind::Backup;
+    if (!ReadOptions(args, 1, {{"--db", Text(command.backup.db)}}, positional, 1, error)) return std::nullopt;
+    command.backup.file = positional[0];
+    if (command.backup.db.empty()) {
+      error = "backup needs --db sqlite:PATH";
+      return std::nullopt;
+    }
   } else if (verb == "submit") {
     command.kind = ScoresCommand::Kind::Submit;
     SubmitOptions& s = command.submit;
@@ -171,7 +186,7 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
     }
     r.id = *id;
   } else {
-    error = "unknown command: " + verb + " (serve, submit or remove)";
+    error = "unknown command: " + verb + " (serve, work, backup, submit or remove)";
     return std::nullopt;
   }
   return command;

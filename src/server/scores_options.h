@@ -10,6 +10,8 @@ namespace zo::scores {
 
 inline constexpr const char* kScoresUsage =
     "usage: zenthopulas-scores serve [--listen HOST:PORT] [--db URL] [--workers N] [options]\n"
+    "       zenthopulas-scores work [--db URL] [--workers N] [options]\n"
+    "       zenthopulas-scores backup --db sqlite:PATH FILE\n"
     "       zenthopulas-scores submit FILE --server URL --initials ABC [--timeout SECONDS]\n"
     "       zenthopulas-scores remove ID --server URL --admin-token-file PATH\n"
     "       zenthopulas-scores --help | --version\n"
@@ -18,6 +20,7 @@ inline constexpr const char* kScoresUsage =
     "  --db URL                sqlite:PATH or postgresql://... (default: an SQLite file in the\n"
     "                          data folder, $XDG_DATA_HOME/zenthopulas-scores/scores.sqlite)\n"
     "  --workers N             verification workers (default 2; 0: none here)\n"
+    "  --db-connections N      database connections open at once (default: workers + 9)\n"
     "  --web DIR               the browser build to serve at / (default: none)\n"
     "  --admin-token-file PATH the operator's token for DELETE /api/runs/ID (default: removal off)\n"
     "  --runner-fixed PATH     the runner for fixedScaleDisplay 1 recordings\n"
@@ -28,7 +31,8 @@ inline constexpr const char* kScoresUsage =
     "  --max-connections N     connections served or waiting at once (default 256)\n"
     "  --submit-rate N         submissions per minute and address (default 6; 0: no limit)\n"
     "  --read-rate N           other requests per minute and address (default 1200; 0: no limit)\n"
-    "  --lease SECONDS         a claim not finished by then goes back to the queue (default 300)\n"
+    "  --lease SECONDS         a claim not renewed by then goes back to the queue (default 30;\n"
+    "                          renewed every third of it while its replay runs)\n"
     "  --replay-seconds S      the most wall and CPU time of one replay; each gets less by its\n"
     "                          length (default 120)\n"
     "  --present-cap N         the longest recording replayed, in presents (default 432000)\n"
@@ -36,6 +40,13 @@ inline constexpr const char* kScoresUsage =
     "                          (bwrap, the default; auto is the same); or resource limits and the\n"
     "                          system-call filter alone, no bubblewrap (rlimits)\n"
     "  --temp DIR              where replays get their temporary folders (default $TMPDIR or /tmp)\n"
+    "  --queue-warn SECONDS    say so in the log and /healthz when the oldest queued run has\n"
+    "                          waited longer (default 300; 0: never)\n"
+
+    "work: only verifies queued runs, with no HTTP listener; takes serve's --db, --workers,\n"
+    "  --db-connections (default: workers + 1), --runner-*, --lease, --replay-seconds,\n"
+    "  --present-cap, --sandbox, --temp and --queue-warn\n"
+    "backup: copies an SQLite table to FILE while servers use it (PostgreSQL: pg_dump)\n"
     "submit: sends a recording, waits for the verdict and prints it; status 0 only when verified\n"
     "remove: takes a run off the table (the operator's token as a bearer token)\n";
 
@@ -43,6 +54,8 @@ struct ServeOptions {
   HostPort listen{"127.0.0.1", 8088};
   std::string db;  // empty: the data folder's SQLite file
   int workers = 2;
+  long long queueWarnSeconds = 300;  // 0: no warning
+  int dbConnections = 0;  // 0: one a worker, one for the heartbeat, and a few for requests
   std::string web;
   std::string adminTokenFile;
   std::string runnerFixed;
@@ -51,7 +64,7 @@ struct ServeOptions {
   int maxConnections = 256;
   double submitPerMinute = 6;
   double readPerMinute = 1200;
-  long long leaseSeconds = 300;
+  long long leaseSeconds = 30;
   int replaySeconds = 120;
   long long presentCap = 432000;
   std::string sandbox = "bwrap";  // "auto", an older name, is the same
@@ -71,9 +84,15 @@ struct RemoveOptions {
   std::string adminTokenFile;
 };
 
+struct BackupOptions {
+  std::string db;
+  std::string file;
+};
+
 struct ScoresCommand {
-  enum class Kind { Help, Version, Serve, Submit, Remove } kind = Kind::Help;
-  ServeOptions serve;
+  enum class Kind { Help, Version, Serve, Work, Backup, Submit, Remove } kind = Kind::Help;
+  ServeOptions serve;  // serve and work
+  BackupOptions backup;
   SubmitOptions submit;
   RemoveOptions remove;
 };

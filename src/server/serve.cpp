@@ -12,88 +12,19 @@
 
 #include "server/client.h"
 #include "server/connection_cap.h"
-#include "server/data_folder.h"
 #include "server/log.h"
+#include "server/metrics.h"
 #include "server/routes.h"
-#include "server/sandbox_host.h"
-#include "server/worker.h"
+#include "server/verification.h"
 
 namespace zo::scores {
 
 namespace {
 
 constexpr int kHttpThreads = 128;  // each serves one connection at a time
-
-std::string OwnProgram() {
-  std::error_code ec;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : self.string();
-}
-
-std::string OwnFolder() {
-  const std::string self = OwnProgram();
-  return self.empty() ? std::string(".") : std::filesystem::path(self).parent_path().string();
-}
-
-bool Executable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
-
-// The runner for a display variant: as given, or found next to this program.
-std::string FindRunner(const std::string& given, int variant) {
-  if (!given.empty()) return std::filesystem::absolute(given).string();
-  const std::string folder = OwnFolder();
-  const std::string named = folder + (variant == 1 ? "/zenthopulas-sim-fixed" : "/zenthopulas-sim-scaled");
-  if (Executable(named)) return named;
-  if (variant == ZO_FIXED_SCALE_DISPLAY && Executable(folder + "/zenthopulas-sim")) return folder + "/zenthopulas-sim";
-  return {};
-}
-
-// Finds both runners, settles the sandbox on the first and asks each its version.
-bool PrepareVerifier(const ServeOptions& o, Verifier& verifier) {
-  SandboxLimits limits;
-  limits.cpuSeconds = o.replaySeconds;
-  limits.wallSeconds = o.replaySeconds;
-#ifdef ZO_SANITIZED_RUNNER
-  limits.addressSpaceBytes = 0;  // the sanitizers' shadow memory needs a vast address space
-#endif
-  std::string paths[2] = {FindRunner(o.runnerScaled, 0), FindRunner(o.runnerFixed, 1)};
-  const std::string& probe = paths[1].empty() ? paths[0] : paths[1];
-  if (probe.empty()) {
-    std::fprintf(stderr, "zenthopulas-scores: no runner found: build zenthopulas-sim or name it with --runner-fixed "
-                         "or --runner-scaled\n");
-    return false;
-  }
-  if (o.sandbox == "rlimits") {
-    verifier.sandbox = LimitsOnlySandbox(limits);
-    Log("replays run under resource limits and the system-call filter alone, no bubblewrap (--sandbox rlimits)");
-  } else {
-    std::string note;
-    verifier.sandbox = PrepareSandbox(limits, {probe, "--version"}, note, OwnProgram());
-    Log(note);
-  }
-  for (int variant = 0; variant < 2; ++variant) {
-    if (paths[variant].empty()) {
-      Log(std::string("no runner for fixedScaleDisplay ") + std::to_string(variant) +
-          ": such recordings are rejected as of an unknown version");
-      continue;
-    }
-    char dir[] = "/tmp/zenthopulas-scores-version-XXXXXX";
-    if (!mkdtemp(dir)) return false;
-    // The operator's own runner, asked nothing a player sent: not in the
-    // sandbox, which may not run yet.
-    const SandboxResult asked = RunLimitedOnly(limits, {paths[variant], "--version"}, dir);
-    rmdir(dir);
-    const std::string version = RunnerVersion(asked.out);
-    if (asked.exitStatus != 0 || version.empty()) {
-      Log("the runner " + paths[variant] + " does not run: " + asked.err.substr(0, asked.err.find('\n')) + asked.error);
-      continue;
-    }
-    verifier.runners[variant] = {paths[variant], version};
-    Log("fixedScaleDisplay " + std::to_string(variant) + " recordings of version " + version + " replay with " +
-        paths[variant]);
-  }
-  StopSandboxHosts();  // the workers start their own
-  return !verifier.runners[0].path.empty() || !verifier.runners[1].path.empty();
-}
+// Database connections for the requests, beside one a worker: requests
+// hold one only for their few statements.
+constexpr int kRequestConnections = 8;
 
 bool ReadToken(const std::string& path, std::string& token) {
   struct stat st;
@@ -118,51 +49,17 @@ bool ReadToken(const std::string& path, std::string& token) {
 }  // namespace
 
 int RunServe(const ServeOptions& o) {
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);  // a file at its size limit is a write error, not the end
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // every thread made from here on too
-
-  std::string url = o.db;
-  if (url.empty()) {
-    std::string error;
-    const auto folder = DataFolder(error);
-    if (!folder) {
-      std::fprintf(stderr, "zenthopulas-scores: %s\n", error.c_str());
-      return 1;
-    }
-    url = "sqlite:" + *folder + "/scores.sqlite";
-  }
+  sigset_t stopSignals = BlockStopSignals();
+  const auto url = DatabaseUrl(o);
+  if (!url) return 1;
   RouteContext context;
   if (!o.adminTokenFile.empty() && !ReadToken(o.adminTokenFile, context.adminToken)) return 1;
-
-  StorePool pool(url);
-  try {
-    pool.With([](Store& store) { store.Migrate(); });
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zenthopulas-scores: cannot use the database: %s\n", e.what());
-    return 1;
-  }
-  Verifier verifier;
-  verifier.presentCap = o.presentCap;
-  const char* tmp = std::getenv("TMPDIR");
-  verifier.tempRoot = !o.temp.empty() ? o.temp : (tmp && tmp[0] == '/') ? tmp : "/tmp";
-  if (o.workers > 0 && !PrepareVerifier(o, verifier)) return 1;
-
+  const auto pool = OpenPool(*url, PoolLimit(o, kRequestConnections));
+  if (!pool) return 1;
   WorkSignal work;
-  WorkerSettings settings;
-  settings.leaseMs = o.leaseSeconds * 1000;
-  if (o.leaseSeconds <= o.replaySeconds) {
-    Log("the lease (" + std::to_string(o.leaseSeconds) + " s) is not longer than a replay may take (" +
-        std::to_string(o.replaySeconds) + " s): a long replay may be claimed twice");
-  }
-  std::vector<std::thread> workers;
-  for (int i = 0; i < o.workers; ++i) {
-    workers.emplace_back([&, i] { RunWorker(pool, verifier, settings, work, i); });
-  }
+  Verification verification;
+  if (!verification.Start(o, *pool, work)) return 1;
+  const QueueWatch watch(*pool, o.queueWarnSeconds);
 
   httplib::Server server;
   const auto waiting = static_cast<std::size_t>(o.maxConnections > kHttpThreads ? o.maxConnections - kHttpThreads : 1);
@@ -174,7 +71,7 @@ int RunServe(const ServeOptions& o) {
   // waiting connections get their turn.
   server.set_keep_alive_timeout(1);
   server.set_keep_alive_max_count(8);
-  context.pool = &pool;
+  context.pool = pool.get();
   context.work = &work;
   context.maxBody = o.maxBody;
   context.submitLimit.perMinute = o.submitPerMinute;
@@ -213,7 +110,8 @@ int RunServe(const ServeOptions& o) {
     const bool v6 = o.listen.host.find(':') != std::string::npos;
     std::printf("listening on http://%s%s%s:%d/\n", v6 ? "[" : "", o.listen.host.c_str(), v6 ? "]" : "", port);
     std::fflush(stdout);
-    Log("serving, database " + url.substr(0, url.find(':')) + ", " + std::to_string(o.workers) + " workers");
+    Log("serving, database " + url->substr(0, url->find(':')) + ", " + std::to_string(o.workers) + " workers, " +
+        std::to_string(pool->Limit()) + " database connections at most");
     int signal = 0;
     sigwait(&stopSignals, &signal);
     Log(std::string("stopping (") + strsignal(signal) + ")");
@@ -221,9 +119,7 @@ int RunServe(const ServeOptions& o) {
     http.join();
     status = 0;
   }
-  work.stop = true;
-  WakeWorkers(work);
-  for (std::thread& t : workers) t.join();
+  verification.Stop();
   return status;
 }
 

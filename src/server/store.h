@@ -61,6 +61,14 @@ struct Verdict {
   std::string gameKey;  // verified: hash of the input the game was played with
 };
 
+// The queue as the database has it, for the server's metrics and health.
+struct QueueFacts {
+  long long queued = 0;
+  long long verified = 0;
+  long long rejected = 0;
+  long long oldestQueuedAgeMs = 0;  // 0 when none is queued
+};
+
 enum class FinishResult { Done, ClaimLost, DuplicateGame };
 
 struct FinishOutcome {
@@ -86,7 +94,10 @@ class Store {
   virtual FinishOutcome Finish(const Claim& claim, const Verdict& verdict) = 0;
   // Gives a claim back to the queue at once (the worker is stopping).
   virtual void Release(const Claim& claim) = 0;
+  // Extends a claim still this worker's to `leaseMs` from now; false when it is not.
+  virtual bool Renew(const Claim& claim, long long leaseMs) = 0;
   virtual bool Remove(long long id) = 0;
+  virtual QueueFacts Facts() = 0;
 };
 
 // `url`: "sqlite:PATH" or "postgresql://..." (also "postgres://...").

@@ -221,6 +221,26 @@ class PostgresStore : public Store {
         Params().Add(claim.id).Add(claim.token));
   }
 
+  QueueFacts Facts() override {
+    const Result r = Run(std::string("SELECT count(*) FILTER (WHERE state = 'queued'),"
+                                     " count(*) FILTER (WHERE state = 'verified'),"
+                                     " count(*) FILTER (WHERE state = 'rejected'), GREATEST(0, ") +
+                         kNowMs + " - MIN(submitted_ms) FILTER (WHERE state = 'queued')) FROM runs");
+    QueueFacts facts;
+    facts.queued = r.Int(0, 0);
+    facts.verified = r.Int(0, 1);
+    facts.rejected = r.Int(0, 2);
+    facts.oldestQueuedAgeMs = r.OptInt(0, 3).value_or(0);
+    return facts;
+  }
+
+  bool Renew(const Claim& claim, long long leaseMs) override {
+    return Run(std::string("UPDATE runs SET claimed_until_ms = ") + kNowMs +
+                   " + $3 WHERE id = $1 AND claim_token = $2 AND state = 'queued' RETURNING id",
+               Params().Add(claim.id).Add(claim.token).Add(leaseMs))
+               .Rows() > 0;
+  }
+
   bool Remove(long long id) override {
     bool found = false;
     Transaction([&] {

@@ -2,6 +2,7 @@
 // writer; a busy timeout, so several processes may share the file.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -274,6 +275,28 @@ class SqliteStore : public Store {
         .Bind(1, claim.id)
         .Bind(2, claim.token)
         .Step();
+  }
+
+  QueueFacts Facts() override {
+    QueueFacts facts;
+    Statement s(db_,
+                "SELECT COALESCE(SUM(state = 'queued'), 0), COALESCE(SUM(state = 'verified'), 0),"
+                " COALESCE(SUM(state = 'rejected'), 0), MIN(CASE WHEN state = 'queued' THEN submitted_ms END) FROM runs");
+    if (s.Step()) {
+      facts.queued = s.Int(0);
+      facts.verified = s.Int(1);
+      facts.rejected = s.Int(2);
+      if (const auto oldest = s.OptInt(3)) facts.oldestQueuedAgeMs = std::max(0LL, NowMs() - *oldest);
+    }
+    return facts;
+  }
+
+  bool Renew(const Claim& claim, long long leaseMs) override {
+    const auto turn = WriteTurn();
+    Statement s(db_,
+                "UPDATE runs SET claimed_until_ms = ?3 + ?4 WHERE id = ?1 AND claim_token = ?2 AND state = 'queued'"
+                " RETURNING id");
+    return s.Bind(1, claim.id).Bind(2, claim.token).Bind(3, NowMs()).Bind(4, leaseMs).Step();
   }
 
   bool Remove(long long id) override {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "server/log.h"
+#include "server/metrics.h"
 
 namespace zo::scores {
 
@@ -60,12 +61,19 @@ void Enter(StorePool& pool, const Claim& claim, const Verdict& verdict, const Wo
   }
 }
 
+// Holds a claim in the heartbeat for as long as it is in scope.
+struct HeldClaim {
+  Heartbeat& heartbeat;
+  long long id;
+  ~HeldClaim() { heartbeat.Let(id); }
+};
+
 }  // namespace
 
 void WakeWorkers(WorkSignal& signal) { signal.wake.notify_all(); }
 
 void RunWorker(StorePool& pool, const Verifier& verifier, const WorkerSettings& settings, WorkSignal& signal,
-               int index) {
+               Heartbeat& heartbeat, int index) {
   bool away = false;
   while (!signal.stop) {
     std::optional<Claim> claim;
@@ -83,6 +91,8 @@ void RunWorker(StorePool& pool, const Verifier& verifier, const WorkerSettings& 
       Pause(signal, settings.idlePollMs);
       continue;
     }
+    heartbeat.Hold(*claim);
+    const HeldClaim held{heartbeat, claim->id};
     std::optional<Verdict> verdict;
     std::string detail;
     if (claim->attempts > settings.maxAttempts) {
@@ -90,7 +100,11 @@ void RunWorker(StorePool& pool, const Verifier& verifier, const WorkerSettings& 
       verdict->reason = "too long: the replay did not finish in " + std::to_string(settings.maxAttempts) + " tries";
     } else {
       try {
+        const auto started = std::chrono::steady_clock::now();
         verdict = VerifyRecording(verifier, claim->recording, detail, &signal.stop);
+        if (verdict) {
+          CountVerification(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        }
       } catch (const std::exception& e) {
         Log("run " + std::to_string(claim->id) + ": cannot replay now: " + e.what());
         Pause(signal, 1000);

@@ -5,13 +5,14 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "server/heartbeat.h"
 #include "server/store_pool.h"
 #include "server/verify.h"
 
 namespace zo::scores {
 
 struct WorkerSettings {
-  long long leaseMs = 300000;  // a claim not finished by then goes back to the queue
+  long long leaseMs = 30000;  // a claim not renewed by then goes back to the queue
   int maxAttempts = 3;         // claims of one run before it is rejected
   int idlePollMs = 500;        // how often an idle worker looks at the queue
 };
@@ -26,7 +27,8 @@ struct WorkSignal {
 void WakeWorkers(WorkSignal& signal);
 
 // Runs until `signal.stop`; a replay under way then is given back to the queue.
+// `heartbeat` renews the claim while its replay runs.
 void RunWorker(StorePool& pool, const Verifier& verifier, const WorkerSettings& settings, WorkSignal& signal,
-               int index);
+               Heartbeat& heartbeat, int index);
 
 }  // namespace zo::scores

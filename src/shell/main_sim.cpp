@@ -12,6 +12,7 @@
 #include "platform/image/png_writer.h"
 #include "platform/keys.h"
 #include "recording/replay_files.h"
+#include "shell/game_digest.h"
 #include "shell/output_paths.h"
 #include "shell/runner_options.h"
 #include "shell/session.h"
@@ -38,6 +39,28 @@ int DumpAssets(const std::string& dir) {
     if (!out) return Fail("cannot write " + path.string());
   }
   return 0;
+}
+
+// One game's --summary line: what it scored, and its state's checkpoints
+// and end digest, by which a table tells one game from another.
+std::string SummaryLine(const zo::GameResult& game, bool kept, bool cutShort) {
+  char head[256];
+  std::snprintf(head, sizeof head,
+                "{\"game\":%d,\"score\":%d,\"wave\":%d,\"presents\":%lld,\"start\":%lld,\"end\":%lld,"
+                "\"bunkerCount\":%d,\"kept\":%s%s,\"style\":%d,\"checkpoints\":[",
+                game.number, game.score, game.wave, game.end - game.start, game.start, game.end, game.bunkerCount,
+                kept ? "true" : "false", cutShort ? ",\"cutShort\":true" : "", game.style);
+  std::string line = head;
+  for (const zo::GameCheckpoint& point : game.checkpoints) {
+    if (&point != &game.checkpoints.front()) line += ',';
+    // Appended piece by piece: GCC 12 at -O3 misreads `"[" + std::to_string(...)` as an overlapping copy.
+    line += '[';
+    line += std::to_string(point.at);
+    line += ",\"";
+    line += zo::DigestText(point.digest);
+    line += "\"]";
+  }
+  return line + "],\"endDigest\":\"" + zo::DigestText(game.endDigest) + "\"}";
 }
 
 }  // namespace
@@ -139,12 +162,7 @@ int main(int argc, char** argv) {
   zo::HeadlessPlatform machine(dir);
   machine.SetScreenshots(!options->noScreenshots);
   int status = zo::RunSession(machine, session);
-  for (const zo::GameResult& game : games) {
-    std::printf("{\"game\":%d,\"score\":%d,\"wave\":%d,\"presents\":%lld,\"start\":%lld,\"end\":%lld,"
-                "\"bunkerCount\":%d,\"kept\":%s%s}\n",
-                game.number, game.score, game.wave, game.end - game.start, game.start, game.end, game.bunkerCount,
-                &game == &games.back() ? "true" : "false", input.cutShort ? ",\"cutShort\":true" : "");
-  }
+  for (const zo::GameResult& game : games) std::puts(SummaryLine(game, &game == &games.back(), input.cutShort).c_str());
   if (!trace.Finish()) {
     std::fprintf(stderr, "zenthopulas-sim: cannot write the trace %s\n", options->trace.c_str());
     status = status == 0 ? 1 : status;

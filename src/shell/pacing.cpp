@@ -54,9 +54,11 @@ void AdvanceOneFrame(const Pacing& pacing, std::int64_t rate, std::int64_t& ms, 
 
 }  // namespace
 
+std::int64_t PresentRate(const Program& program) { return program.screen.RRate > 0 ? program.screen.RRate : 60; }
+
 void StartPacing(Program& program) {
   Pacing& pacing = program.pacing;
-  const std::int64_t rate = program.screen.RRate > 0 ? program.screen.RRate : 60;
+  const std::int64_t rate = PresentRate(program);
   pacing.period = 1000 / rate;
   pacing.remainder = 1000 - pacing.period * rate;
   pacing.accumulator = 0;
@@ -71,7 +73,7 @@ void StartPacing(Program& program) {
 void PresentFrame(Program& program) {
   Pacing& pacing = program.pacing;
   Platform& platform = program.platform;
-  const std::int64_t rate = program.screen.RRate > 0 ? program.screen.RRate : 60;
+  const std::int64_t rate = PresentRate(program);
   AdvanceOneFrame(pacing, rate, pacing.frameMs, pacing.frameAccumulator);
   if (!pacing.softwareTiming) {
     platform.Show(program.canvas.picture, true);

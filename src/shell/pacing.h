@@ -25,6 +25,8 @@ struct Pacing {
   int earlyPresents = 0;
 };
 
+// Presents a second: the display's refresh rate, 60 when it has none.
+std::int64_t PresentRate(const Program& program);
 // On every opening of the display: reset, and in full screen run the
 // vertical-blank probe.
 void StartPacing(Program& program);

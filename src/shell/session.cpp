@@ -5,6 +5,7 @@
 
 #include "recording/kept_games.h"
 #include "recording/replay_source.h"
+#include "shell/game_digest.h"
 #include "shell/program.h"
 #include "shell/session_platform.h"
 #include "shell/stop_signals.h"
@@ -35,9 +36,13 @@ int RunSession(Platform& machine, const SessionOptions& options) {
   auto followGames = [&](Program& p) {
     const bool playing = p.current == ScreenId::Game || p.current == ScreenId::GameOver;
     if (playing && game.start == 0) {
-      game = GameResult{++games, 0, 0, p.bunkerCount, presents, 0, false};
+      game = GameResult{++games, 0, 0, p.bunkerCount, presents, 0, false, p.style, {}, 0};
       bestBefore = p.hiScore;
-    } else if (!playing && game.start != 0) {
+    } else if (playing) {
+      const long long at = presents - game.start;
+      if (at % CheckpointInterval(p) == 0) game.checkpoints.push_back({at, GameStateDigest(p)});
+    } else if (game.start != 0) {
+      game.endDigest = GameStateDigest(p);
       game.score = p.score;
       game.wave = p.game.waveNumber;
       game.end = presents;

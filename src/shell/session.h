@@ -9,12 +9,20 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "recording/recorder.h"
 #include "recording/recording.h"
 
 namespace zo {
+
+// A digest of the game's state (shell/game_digest.h), `at` presents after
+// the game's first.
+struct GameCheckpoint {
+  long long at = 0;
+  std::uint64_t digest = 0;
+};
 
 // One game the session completed: from its first present to the first title
 // present after its game over.
@@ -26,6 +34,10 @@ struct GameResult {
   long long start = 0;  // presents
   long long end = 0;
   bool best = false;  // its score beat the best score it started against
+  std::int32_t style = 0;  // at its start, as bunkerCount
+  // Every checkpoint interval of its play, and at its end (the state it was over in).
+  std::vector<GameCheckpoint> checkpoints;
+  std::uint64_t endDigest = 0;
 };
 
 struct SessionOptions {

@@ -18,6 +18,7 @@ WORK=$(mktemp -d /tmp/zo-package.XXXXXX)
 chmod 755 "$WORK"
 PLAYER="zo-player-$$"
 source tests/window/lib.sh
+source tests/package/lib.sh
 installed=no
 finish() {
   cleanup
@@ -35,16 +36,8 @@ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZO_BUILD_TESTS=OFF -DZO_BUIL
 cmake --build "$BUILD" -j"$(nproc)" >"$WORK/build.log" || { cat "$WORK/build.log"; fail "the Release build failed"; }
 rm -f "$BUILD"/zenthopulas_*.deb
 (cd "$BUILD" && cpack -G DEB >"$WORK/cpack.log") || { cat "$WORK/cpack.log"; fail "cpack failed"; }
-version=$(sed -n 's/^project(zenthopulas VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-deb="$WORK/zenthopulas_${version}_$(dpkg --print-architecture).deb"
-cp "$BUILD/$(basename "$deb")" "$deb" || fail "no $(basename "$deb") in $BUILD"
-chmod 644 "$deb"
-
-step "lintian: no error, no warning"
-# lintian refuses to run as root; the unprivileged user 65534 reads the package.
-setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$WORK" \
-  lintian --fail-on error,warning --display-level '>=warning' "$deb" >"$WORK/lintian.txt" 2>&1 ||
-  { cat "$WORK/lintian.txt"; fail "lintian found faults"; }
+take_package zenthopulas "$BUILD"
+lintian_clean "$deb"
 dpkg-deb -x "$deb" "$WORK/unpacked"
 desktop-file-validate "$WORK/unpacked/usr/share/applications/zenthopulas.desktop" || fail "invalid desktop entry"
 appstreamcli validate --no-net "$WORK"/unpacked/usr/share/metainfo/*.metainfo.xml >"$WORK/appstream.txt" 2>&1 ||

@@ -33,16 +33,8 @@ bool HasChild(pid_t pid) {
 }
 
 TEST_P(ServerFaults, AWorkerKilledMidReplayLeavesTheRunForAnother) {
-  // A runner that takes its time before replaying, beside a copy of the real
-  // one; the sandbox lets it make no other process, so it spins itself.
-  const std::string slow = folder_ + "/slow";
-  std::filesystem::create_directory(slow);
-  std::filesystem::copy_file(ZO_SIM_PATH, slow + "/runner");
-  WriteText(slow + "/slow-runner",
-            "#!/bin/sh\ncase \"$*\" in *--replay*) while :; do :; done;; esac\nexec \"${0%/*}/runner\" \"$@\"\n");
-  chmod((slow + "/slow-runner").c_str(), 0755);
-  const std::string runnerOption = ZO_FIXED_SCALE_DISPLAY ? "--runner-fixed" : "--runner-scaled";
-  ServerProcess first = Start({runnerOption, slow + "/slow-runner", "--lease", "2", "--workers", "1"});
+  const std::vector<std::string> slow = SlowRunnerOptions(folder_);
+  ServerProcess first = Start({slow[0], slow[1], "--lease", "2", "--workers", "1"});
   const long long id = Submit(first, WholeGameRecording());
   ASSERT_GT(id, 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

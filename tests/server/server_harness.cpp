@@ -4,8 +4,10 @@
 #include <libpq-fe.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,10 +24,8 @@
 
 namespace zo::test {
 
-namespace {
-
 // Runs a program to its end; its status. `out` gets its standard output.
-int RunProgram(const std::vector<std::string>& args, std::string* out = nullptr) {
+int RunProgram(const std::vector<std::string>& args, std::string* out) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return -1;
   const pid_t pid = fork();
@@ -50,6 +50,8 @@ int RunProgram(const std::vector<std::string>& args, std::string* out = nullptr)
   if (out) *out = text;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+namespace {
 
 constexpr const char* kPgBin = "/usr/lib/postgresql/15/bin/";
 
@@ -210,14 +212,16 @@ ServerProcess::~ServerProcess() {
   if (!folder.empty()) std::filesystem::remove_all(folder);
 }
 
-ServerProcess StartServer(const ServerStart& start) {
+namespace {
+
+// Starts the server program with `args`, its standard error in a log file;
+// `out` gets the read end of its standard output.
+ServerProcess Spawn(const ServerStart& start, std::vector<std::string> args, int& outFd) {
   ServerProcess server;
   const std::string folder = FreshTempFolder("server");
   server.folder = folder;
   server.log = folder + "/server.log";
-  std::vector<std::string> args = {ZO_SCORES_PATH, "serve",          "--listen",      "127.0.0.1:0", "--db",
-                                   start.db,       "--submit-rate",  "0",             "--read-rate", "0",
-                                   "--temp",       folder};
+  args.insert(args.end(), {"--db", start.db, "--temp", folder});
   for (const std::string& a : start.extra) args.push_back(a);
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe");
@@ -240,17 +244,29 @@ ServerProcess StartServer(const ServerStart& start) {
   }
   close(out[1]);
   server.pid = pid;
+  outFd = out[0];
+  return server;
+}
+
+}  // namespace
+
+ServerProcess StartServer(const ServerStart& start) {
+  int out = -1;
+  ServerProcess server = Spawn(start,
+                               {ZO_SCORES_PATH, "serve", "--listen", "127.0.0.1:0", "--submit-rate", "0",
+                                "--read-rate", "0"},
+                               out);
   std::string text;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    pollfd fd = {out[0], POLLIN, 0};
+    pollfd fd = {out, POLLIN, 0};
     if (poll(&fd, 1, 500) <= 0) continue;
     char buffer[256];
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    const ssize_t n = read(out, buffer, sizeof buffer);
     if (n <= 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  close(out[0]);
+  close(out);
   const auto colon = text.rfind(':');
   if (text.rfind("listening on http://127.0.0.1:", 0) != 0 || colon == std::string::npos) {
     throw std::runtime_error("the server did not start: " + ReadText(server.log));
@@ -258,6 +274,58 @@ ServerProcess StartServer(const ServerStart& start) {
   server.port = std::atoi(text.c_str() + colon + 1);
   server.url = "http://127.0.0.1:" + std::to_string(server.port);
   return server;
+}
+
+ServerProcess StartWork(const ServerStart& start) {
+  int out = -1;
+  ServerProcess worker = Spawn(start, {ZO_SCORES_PATH, "work"}, out);
+  close(out);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (ReadText(worker.log).find(" verifying, ") == std::string::npos) {
+    int status = 0;
+    if (waitpid(worker.pid, &status, WNOHANG) == worker.pid || std::chrono::steady_clock::now() > deadline) {
+      worker.pid = -1;
+      throw std::runtime_error("work did not start: " + ReadText(worker.log));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return worker;
+}
+
+long long QueryNumber(const std::string& db, const std::string& sql) {
+  long long value = -1;
+  if (db.rfind("sqlite:", 0) == 0) {
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(db.c_str() + 7, &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_busy_timeout(handle, 10000);
+      sqlite3_stmt* statement = nullptr;
+      if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+          sqlite3_step(statement) == SQLITE_ROW) {
+        value = sqlite3_column_int64(statement, 0);
+      }
+      sqlite3_finalize(statement);
+    }
+    sqlite3_close(handle);
+    return value;
+  }
+  PGconn* conn = PQconnectdb(db.c_str());
+  PGresult* r = PQexec(conn, sql.c_str());
+  if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && !PQgetisnull(r, 0, 0)) {
+    value = std::atoll(PQgetvalue(r, 0, 0));
+  }
+  PQclear(r);
+  PQfinish(conn);
+  return value;
+}
+
+std::vector<std::string> SlowRunnerOptions(const std::string& folder) {
+  const std::string slow = folder + "/slow";
+  std::filesystem::create_directory(slow);
+  std::filesystem::copy_file(ZO_SIM_PATH, slow + "/runner");
+  WriteText(slow + "/slow-runner",
+            "#!/bin/sh\ncase \"$*\" in *--replay*) while :; do :; done;; esac\nexec \"${0%/*}/runner\" \"$@\"\n");
+  chmod((slow + "/slow-runner").c_str(), 0755);
+  return {ZO_FIXED_SCALE_DISPLAY ? "--runner-fixed" : "--runner-scaled", slow + "/slow-runner"};
 }
 
 std::string RecordingHeader(const std::string& version, int variant) {

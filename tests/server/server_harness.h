@@ -13,6 +13,8 @@
 namespace zo::test {
 
 std::string FreshTempFolder(const std::string& name);
+// Runs a program to its end; its exit status. `out` gets its standard output.
+int RunProgram(const std::vector<std::string>& args, std::string* out = nullptr);
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
 
@@ -65,6 +67,19 @@ struct ServerStart {
 // Starts `zenthopulas-scores serve` on 127.0.0.1 with a free port, no rate
 // limits unless `extra` sets them, and waits until it listens.
 ServerProcess StartServer(const ServerStart& start);
+
+// Starts `zenthopulas-scores work` (no listener) and waits until its log
+// says it verifies.
+ServerProcess StartWork(const ServerStart& start);
+
+// The first column of the one row `sql` gives in the database `db` (a
+// sqlite: or postgresql: URL), read by the test itself; -1 when none.
+long long QueryNumber(const std::string& db, const std::string& sql);
+
+// The options that make a server replay with a runner that spins before
+// each replay until its processor time runs out (a copy of the real one in
+// `folder`/slow): the sandbox lets it make no process to sleep in.
+std::vector<std::string> SlowRunnerOptions(const std::string& folder);
 
 // Recordings.
 std::string RecordingHeader(const std::string& version = "1.0.0", int variant = -1);

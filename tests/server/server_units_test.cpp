@@ -2,12 +2,19 @@
 // recording's header and end, and request values.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
+#include <future>
+#include <latch>
+#include <thread>
 
 #include "server/recording_check.h"
 #include "server/request_text.h"
 #include "server/sandbox.h"
 #include "server/scores_options.h"
+#include "server/store_pool.h"
 #include "server/summary.h"
 
 namespace zo::scores {
@@ -90,13 +97,94 @@ TEST(ServerUnits, TheCommandLinesAreTheDocumentedOnes) {
   const auto submit = ParseScoresCommand({"submit", "rec.txt", "--server", "http://127.0.0.1:8088", "--initials", "ab"}, error);
   ASSERT_TRUE(submit);
   EXPECT_EQ(submit->submit.initials, "AB");
+  const auto work = ParseScoresCommand({"work", "--db", "sqlite:x", "--workers", "3", "--db-connections", "4"}, error);
+  ASSERT_TRUE(work);
+  EXPECT_EQ(work->kind, ScoresCommand::Kind::Work);
+  EXPECT_EQ(work->serve.workers, 3);
+  EXPECT_EQ(work->serve.dbConnections, 4);
   for (const std::vector<std::string>& bad :
        {std::vector<std::string>{"serve", "--workers"}, {"serve", "--listen", "nowhere"}, {"submit", "rec.txt"},
+        {"work", "--listen", "127.0.0.1:0"}, {"backup", "copy.sqlite"}, {"backup", "--db", "sqlite:x"}, {"work", "--workers", "0"}, {"serve", "--db-connections", "0"},
         {"submit", "rec.txt", "--server", "http://x", "--initials", "<b>"}, {"remove", "1", "--server", "http://x"},
         {"play"}, {}}) {
     EXPECT_FALSE(ParseScoresCommand(bad, error));
     EXPECT_FALSE(error.empty());
   }
+}
+
+}  // namespace
+}  // namespace zo::scores
+
+namespace zo::scores {
+namespace {
+
+// A folder of the test's own, removed with it.
+struct TempFolder {
+  std::string path;
+  explicit TempFolder(const std::string& name)
+      : path(std::filesystem::temp_directory_path().string() + "/zo-" + name + "-" + std::to_string(getpid())) {
+    std::filesystem::create_directories(path);
+  }
+  ~TempFolder() { std::filesystem::remove_all(path); }
+};
+
+TEST(ServerUnits, TheStorePoolKeepsToItsBoundAndAWaiterGivesUp) {
+  const TempFolder temp("pool");
+  const std::string& folder = temp.path;
+  StorePool pool("sqlite:" + folder + "/t.sqlite", 2, std::chrono::milliseconds(100));
+  pool.With([](Store& s) { s.Migrate(); });
+  // Both connections held: a third caller waits its bound and gets StoreUnavailable.
+  std::latch holding(2);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::vector<std::thread> holders;
+  for (int i = 0; i < 2; ++i) {
+    holders.emplace_back([&] {
+      pool.With([&](Store&) {
+        holding.count_down();
+        released.wait();
+      });
+    });
+  }
+  holding.wait();
+  EXPECT_THROW(pool.With([](Store& s) { return s.Boards(); }), StoreUnavailable);
+  release.set_value();
+  for (std::thread& t : holders) t.join();
+  EXPECT_NO_THROW(pool.With([](Store& s) { return s.Boards(); }));
+  // Many callers at once share the two.
+  StorePool busy("sqlite:" + folder + "/t.sqlite", 2, std::chrono::seconds(600));
+  std::atomic<int> done{0};
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 8; ++i) {
+    callers.emplace_back([&] {
+      for (int k = 0; k < 40; ++k) done += busy.With([](Store& s) { return s.Top("bunkers-4", 10).empty() ? 1 : 0; });
+    });
+  }
+  for (std::thread& t : callers) t.join();
+  EXPECT_EQ(done, 8 * 40);
+  EXPECT_EQ(pool.Peak(), 2);
+  EXPECT_LE(busy.Peak(), 2);
+}
+
+TEST(ServerUnits, AClaimIsRenewedOnlyByItsHolder) {
+  const TempFolder temp("renew");
+  const std::string& folder = temp.path;
+  const auto store = OpenStore("sqlite:" + folder + "/t.sqlite");
+  store->Migrate();
+  NewRun run;
+  run.initials = "ABC";
+  run.recording = "x";
+  run.recordingKey = "k";
+  store->Insert(run);
+  const auto claim = store->ClaimNext("a", 1);  // lapses at once unless renewed
+  ASSERT_TRUE(claim);
+  EXPECT_TRUE(store->Renew(*claim, 3600 * 1000));
+  EXPECT_FALSE(store->ClaimNext("b", 1000)) << "the renewed claim holds";
+  Claim other = *claim;
+  other.token = "b";
+  EXPECT_FALSE(store->Renew(other, 3600 * 1000));
+  store->Release(*claim);
+  EXPECT_FALSE(store->Renew(*claim, 3600 * 1000)) << "given back";
 }
 
 }  // namespace
