@@ -48,6 +48,7 @@ add_library(zo_server STATIC
   src/server/store_postgres.cpp
   src/server/store_sqlite.cpp
   src/server/summary.cpp
+  src/server/temp_folders.cpp
   src/server/verification.cpp
   src/server/verify.cpp
   src/server/work.cpp
@@ -95,6 +96,7 @@ if(ZO_BUILD_TESTS)
     tests/server/server_faults_test.cpp
     tests/server/server_harness.cpp
     tests/server/server_scale_test.cpp
+    tests/server/server_queue_test.cpp
     tests/server/server_units_test.cpp
     tests/server/sandbox_host_test.cpp)
   target_link_libraries(zo_server_tests PRIVATE zo_server GTest::gtest GTest::gtest_main)

@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
       return RunSubmit(command->submit);
     case ScoresCommand::Kind::Remove:
       return RunRemove(command->remove);
+    case ScoresCommand::Kind::Requeue:
+      return RunRequeue(command->requeue);
   }
   return 2;
 }

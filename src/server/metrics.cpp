@@ -67,6 +67,8 @@ std::string MetricsText(const QueueFacts* facts, const std::string& sandboxMode)
     Family(out, "zenthopulas_runs_total", "counter", "Runs on the table by their state, over every process.");
     out += "zenthopulas_runs_total{state=\"verified\"} " + std::to_string(facts->verified) + "\n";
     out += "zenthopulas_runs_total{state=\"rejected\"} " + std::to_string(facts->rejected) + "\n";
+    Family(out, "zenthopulas_runs_held", "gauge", "Runs the server could not replay, held for the operator.");
+    out += "zenthopulas_runs_held " + std::to_string(facts->held) + "\n";
     Family(out, "zenthopulas_queue_depth", "gauge", "Runs waiting for their verdict.");
     out += "zenthopulas_queue_depth " + std::to_string(facts->queued) + "\n";
     Family(out, "zenthopulas_queue_oldest_age_seconds", "gauge", "How long the oldest queued run has waited.");

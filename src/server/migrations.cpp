@@ -25,14 +25,34 @@ std::string FirstSchema(const std::string& id, const std::string& blob) {
          " bytes " + blob + " NOT NULL);";
 }
 
+constexpr const char* kThreeStates = "CHECK (state IN ('queued', 'verified', 'rejected'))";
+constexpr const char* kFourStates = "CHECK (state IN ('queued', 'held', 'verified', 'rejected'))";
+
+// Held runs, faults of the server counted per run with a wait before the
+// next try, each run's sender (for the limits counted in the database), and
+// rejected runs' recordings pruned: the same in either dialect.
+const char* kQueueSchema =
+    "ALTER TABLE runs ADD COLUMN client TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE runs ADD COLUMN client_key TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE runs ADD COLUMN faults INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE runs ADD COLUMN not_before_ms BIGINT NOT NULL DEFAULT 0;"
+    "ALTER TABLE runs ADD COLUMN pruned_ms BIGINT;"
+    "CREATE INDEX runs_client ON runs (client_key, submitted_ms);"
+    "CREATE INDEX runs_in_flight ON runs (client_key) WHERE state = 'queued' AND claim_token IS NOT NULL;"
+    "CREATE INDEX runs_unpruned ON runs (finished_ms) WHERE state = 'rejected' AND pruned_ms IS NULL;";
+
 }  // namespace
 
 std::vector<Migration> SqliteMigrations() {
-  return {{1, FirstSchema("INTEGER PRIMARY KEY AUTOINCREMENT", "BLOB")}};
+  return {{1, FirstSchema("INTEGER PRIMARY KEY AUTOINCREMENT", "BLOB")},
+          {3, kQueueSchema, {{kThreeStates, kFourStates}}}};
 }
 
 std::vector<Migration> PostgresMigrations() {
-  return {{1, FirstSchema("BIGSERIAL PRIMARY KEY", "BYTEA")}};
+  return {{1, FirstSchema("BIGSERIAL PRIMARY KEY", "BYTEA")},
+          {3, std::string("ALTER TABLE runs DROP CONSTRAINT runs_state_check;"
+                          "ALTER TABLE runs ADD CONSTRAINT runs_state_check ") +
+                  kFourStates + ";" + kQueueSchema}};
 }
 
 }  // namespace zo::scores

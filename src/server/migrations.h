@@ -8,9 +8,19 @@
 
 namespace zo::scores {
 
+// A text of the runs table's definition and what it becomes.
+struct TableEdit {
+  std::string from;
+  std::string to;
+};
+
 struct Migration {
   int version;
   std::string sql;  // one or more statements
+  // SQLite only: edits of the runs table's own definition, made before `sql`
+  // by building the table anew and copying its rows (SQLite cannot alter a
+  // CHECK in place).
+  std::vector<TableEdit> runsTableEdits = {};
 };
 
 std::vector<Migration> SqliteMigrations();

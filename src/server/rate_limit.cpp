@@ -1,5 +1,10 @@
 #include "server/rate_limit.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <iterator>
+
 namespace zo::scores {
 
 namespace {
@@ -28,6 +33,18 @@ bool Allow(RateLimit& limit, const std::string& address) {
   if (bucket.tokens < 1.0) return false;
   bucket.tokens -= 1.0;
   return true;
+}
+
+std::string AddressKey(const std::string& address) {
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, address.c_str(), &v6) != 1) return address;
+  if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+    char v4[INET_ADDRSTRLEN];
+    return inet_ntop(AF_INET, &v6.s6_addr[12], v4, sizeof v4) ? v4 : address;
+  }
+  std::fill(std::begin(v6.s6_addr) + 8, std::end(v6.s6_addr), 0);
+  char text[INET6_ADDRSTRLEN];
+  return inet_ntop(AF_INET6, &v6, text, sizeof text) ? std::string(text) + "/64" : address;
 }
 
 }  // namespace zo::scores

@@ -22,4 +22,9 @@ struct RateLimit {
 
 bool Allow(RateLimit& limit, const std::string& address);
 
+// What one sender's allowance is counted under: an IPv4 address as it is,
+// an IPv6 address's first 64 bits (one subscriber usually holds a whole
+// /64), an IPv4-mapped IPv6 address as its IPv4 address.
+std::string AddressKey(const std::string& address);
+
 }  // namespace zo::scores

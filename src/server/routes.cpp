@@ -129,9 +129,17 @@ void Submit(RouteContext& context, const httplib::Request& req, httplib::Respons
     if (claimed) run.claimedScore = *claimed;
   }
   run.recording = std::move(body);
+  run.client = req.remote_addr;
+  run.clientKey = AddressKey(req.remote_addr);
   run.recordingKey = Sha256Hex(CanonicalRecording(run.recording));
   WithStore(context, res, [&](Store& store) {
-    const InsertResult added = store.Insert(run);
+    const InsertResult added = store.Insert(run, context.senderLimits);
+    if (added.refused != InsertRefusal::None) {
+      res.set_header("Retry-After", "60");
+      return Error(res, 429, added.refused == InsertRefusal::TooFast
+                                 ? "too many runs from your address in the last minute; slow down"
+                                 : "too many of your runs are waiting for their verdict; send more once they are judged");
+    }
     if (added.duplicateOf) {
       return Reply(res, 409, json{{"id", added.duplicateOf},
                                   {"state", "rejected"},

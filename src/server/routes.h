@@ -18,6 +18,7 @@ struct RouteContext {
   WorkSignal* work = nullptr;
   RateLimit submitLimit;
   RateLimit readLimit;
+  SubmitLimits senderLimits;  // counted in the database
   long long maxBody = 0;
   std::string adminToken;  // empty: removal is off
   bool web = false;        // a browser build is mounted at /

@@ -53,9 +53,11 @@ Setter Url(ServerUrl& target) {
   };
 }
 
-// Reads "--name value" pairs and at most `positionals` plain arguments.
+// Reads "--name value" pairs and `positionals` plain arguments (or, with
+// `optional`, at most that many).
 bool ReadOptions(const std::vector<std::string>& args, std::size_t from, const std::map<std::string, Setter>& options,
-                 std::vector<std::string>& positional, std::size_t positionals, std::string& error) {
+                 std::vector<std::string>& positional, std::size_t positionals, std::string& error,
+                 bool optional = false) {
   for (std::size_t i = from; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.rfind("--", 0) != 0) {
@@ -80,7 +82,7 @@ bool ReadOptions(const std::vector<std::string>& args, std::size_t from, const s
       return false;
     }
   }
-  if (positional.size() != positionals) {
+  if (positional.size() != positionals && !optional) {
     error = "missing argument";
     return false;
   }
@@ -92,7 +94,7 @@ bool ReadOptions(const std::vector<std::string>& args, std::size_t from, const s
 std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& args, std::string& error) {
   ScoresCommand command;
   if (args.empty()) {
-    error = "missing command (serve, work, backup, submit or remove)";
+    error = "missing command (serve, work, backup, submit, remove or requeue)";
     return std::nullopt;
   }
   const std::string& verb = args[0];
@@ -120,6 +122,10 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
            return v == "auto" || v == "bwrap" || v == "rlimits";
          }},
         {"--temp", Text(s.temp)},
+        {"--fault-tries", SmallInt(s.faultTries, 1, 1000)},
+        {"--fault-wait", Int(s.faultWaitSeconds, 1, 86400)},
+        {"--stop-grace", SmallInt(s.stopGraceSeconds, 0, 3600)},
+        {"--keep-rejected-days", SmallInt(s.keepRejectedDays, 0, 36500)},
         {"--queue-warn", Int(s.queueWarnSeconds, 0, 86400 * 30)},
     };
     if (command.kind == ScoresCommand::Kind::Serve) {
@@ -136,6 +142,7 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
           {"--max-connections", SmallInt(s.maxConnections, 1, 100000)},
           {"--submit-rate", Rate(s.submitPerMinute)},
           {"--read-rate", Rate(s.readPerMinute)},
+          {"--max-queued", SmallInt(s.maxQueued, 0, 1000000)},
       });
     }
     if (!ReadOptions(args, 1, options, positional, 0, error)) return std::nullopt;
@@ -185,8 +192,23 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
       return std::nullopt;
     }
     r.id = *id;
+  } else if (verb == "requeue") {
+    command.kind = ScoresCommand::Kind::Requeue;
+    RequeueOptions& r = command.requeue;
+    if (!ReadOptions(args, 1, {{"--db", Text(r.db)}}, positional, 1, error, true)) return std::nullopt;
+    if (!positional.empty()) {
+      r.id = ParseRunId(positional[0]);
+      if (!r.id) {
+        error = "requeue takes a run id: " + positional[0];
+        return std::nullopt;
+      }
+    }
+    if (r.db.empty()) {
+      error = "requeue needs --db URL";
+      return std::nullopt;
+    }
   } else {
-    error = "unknown command: " + verb + " (serve, work, backup, submit or remove)";
+    error = "unknown command: " + verb + " (serve, work, backup, submit, remove or requeue)";
     return std::nullopt;
   }
   return command;

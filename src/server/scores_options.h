@@ -14,6 +14,7 @@ inline constexpr const char* kScoresUsage =
     "       zenthopulas-scores backup --db sqlite:PATH FILE\n"
     "       zenthopulas-scores submit FILE --server URL --initials ABC [--timeout SECONDS]\n"
     "       zenthopulas-scores remove ID --server URL --admin-token-file PATH\n"
+    "       zenthopulas-scores requeue --db URL [ID]\n"
     "       zenthopulas-scores --help | --version\n"
     "serve: keeps the score table, verifies each recording sent to it by replaying it\n"
     "  --listen HOST:PORT      where to serve (default 127.0.0.1:8088; port 0: any free one)\n"
@@ -29,7 +30,9 @@ inline constexpr const char* kScoresUsage =
     "                          this build's own variant, next to this program)\n"
     "  --max-body BYTES        the largest recording taken (default 4194304)\n"
     "  --max-connections N     connections served or waiting at once (default 256)\n"
-    "  --submit-rate N         submissions per minute and address (default 6; 0: no limit)\n"
+    "  --submit-rate N         submissions per minute and address (default 6; 0: no limit),\n"
+    "                          counted in the database: shared by every server using it\n"
+    "  --max-queued N          runs of one address waiting for their verdict (default 20; 0: no limit)\n"
     "  --read-rate N           other requests per minute and address (default 1200; 0: no limit)\n"
     "  --lease SECONDS         a claim not renewed by then goes back to the queue (default 30;\n"
     "                          renewed every third of it while its replay runs)\n"
@@ -40,15 +43,22 @@ inline constexpr const char* kScoresUsage =
     "                          (bwrap, the default; auto is the same); or resource limits and the\n"
     "                          system-call filter alone, no bubblewrap (rlimits)\n"
     "  --temp DIR              where replays get their temporary folders (default $TMPDIR or /tmp)\n"
+    "  --fault-tries N         faults of the server on one run before it is held for the\n"
+    "                          operator (default 8)\n"
+    "  --fault-wait SECONDS    the wait after a run's first fault, doubled after each (default 10)\n"
+    "  --stop-grace SECONDS    on SIGTERM, how long replays under way may take to finish before\n"
+    "                          their runs go back to the queue (default 10)\n"
+    "  --keep-rejected-days N  rejected runs' recordings are removed after N days (default 7)\n"
     "  --queue-warn SECONDS    say so in the log and /healthz when the oldest queued run has\n"
     "                          waited longer (default 300; 0: never)\n"
-
     "work: only verifies queued runs, with no HTTP listener; takes serve's --db, --workers,\n"
     "  --db-connections (default: workers + 1), --runner-*, --lease, --replay-seconds,\n"
-    "  --present-cap, --sandbox, --temp and --queue-warn\n"
+    "  --present-cap, --sandbox, --temp, --fault-tries, --fault-wait, --stop-grace,\n"
+    "  --keep-rejected-days and --queue-warn\n"
     "backup: copies an SQLite table to FILE while servers use it (PostgreSQL: pg_dump)\n"
     "submit: sends a recording, waits for the verdict and prints it; status 0 only when verified\n"
-    "remove: takes a run off the table (the operator's token as a bearer token)\n";
+    "remove: takes a run off the table (the operator's token as a bearer token)\n"
+    "requeue: puts held runs (all, or the one ID) back in the queue\n";
 
 struct ServeOptions {
   HostPort listen{"127.0.0.1", 8088};
@@ -69,6 +79,11 @@ struct ServeOptions {
   long long presentCap = 432000;
   std::string sandbox = "bwrap";  // "auto", an older name, is the same
   std::string temp;
+  int maxQueued = 20;
+  int faultTries = 8;
+  long long faultWaitSeconds = 10;
+  int stopGraceSeconds = 10;
+  int keepRejectedDays = 7;
 };
 
 struct SubmitOptions {
@@ -89,12 +104,18 @@ struct BackupOptions {
   std::string file;
 };
 
+struct RequeueOptions {
+  std::string db;
+  std::optional<long long> id;  // none: every held run
+};
+
 struct ScoresCommand {
-  enum class Kind { Help, Version, Serve, Work, Backup, Submit, Remove } kind = Kind::Help;
+  enum class Kind { Help, Version, Serve, Work, Backup, Submit, Remove, Requeue } kind = Kind::Help;
   ServeOptions serve;  // serve and work
   BackupOptions backup;
   SubmitOptions submit;
   RemoveOptions remove;
+  RequeueOptions requeue;
 };
 
 // Empty optional on a bad command line; error then says why.

@@ -38,6 +38,12 @@ bool ReadToken(const std::string& path, std::string& token) {
                  path.c_str());
     return false;
   }
+  // Whoever may write it may set the token, and so remove any run.
+  if (st.st_mode & (S_IWOTH | S_IWGRP)) {
+    std::fprintf(stderr, "zenthopulas-scores: the operator token file %s can be changed by others; chmod go-w it\n",
+                 path.c_str());
+    return false;
+  }
   while (!token.empty() && (token.back() == '\n' || token.back() == '\r' || token.back() == ' ')) token.pop_back();
   if (token.size() < 16 || token.find_first_of(" \t\r\n") != std::string::npos) {
     std::fprintf(stderr, "zenthopulas-scores: the operator token must be one word of 16 characters or more\n");
@@ -75,6 +81,8 @@ int RunServe(const ServeOptions& o) {
   context.work = &work;
   context.maxBody = o.maxBody;
   context.submitLimit.perMinute = o.submitPerMinute;
+  context.senderLimits.perMinute = static_cast<int>(o.submitPerMinute);
+  context.senderLimits.queued = o.maxQueued;
   context.submitLimit.burst = o.submitPerMinute > 0 && o.submitPerMinute < 10 ? o.submitPerMinute : 10;
   context.readLimit.perMinute = o.readPerMinute;
   context.readLimit.burst = o.readPerMinute > 0 && o.readPerMinute < 120 ? o.readPerMinute : 120;
@@ -121,6 +129,17 @@ int RunServe(const ServeOptions& o) {
   }
   verification.Stop();
   return status;
+}
+
+int RunRequeue(const RequeueOptions& o) {
+  try {
+    const long long count = OpenStore(o.db)->Requeue(o.id);
+    std::printf("%lld held run%s back in the queue\n", count, count == 1 ? "" : "s");
+    return count > 0 || !o.id ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zenthopulas-scores: cannot requeue: %s\n", e.what());
+    return 1;
+  }
 }
 
 }  // namespace zo::scores

@@ -4,9 +4,11 @@
 #include <libpq-fe.h>
 
 #include <cstring>
+#include <set>
 
 #include "server/migrations.h"
 #include "server/store.h"
+#include "server/store_sql.h"
 
 namespace zo::scores {
 
@@ -14,6 +16,7 @@ namespace {
 
 constexpr const char* kNowMs = "(extract(epoch from clock_timestamp()) * 1000)::bigint";
 constexpr long long kMigrationLock = 0x7a656e74686f;  // any constant shared by every server
+constexpr int kSenderLock = 0x7a6f;                   // the first key of a sender's lock
 
 // A write that met another server's (a unique key, a deadlock): worth one more try.
 struct Contention : std::runtime_error {
@@ -51,6 +54,7 @@ class Result {
   Result& operator=(const Result&) = delete;
 
   int Rows() const { return PQntuples(r_); }
+  long long Affected() const { return std::atoll(PQcmdTuples(r_)); }
   bool Null(int row, int col) const { return PQgetisnull(r_, row, col); }
   std::string Text(int row, int col) const {
     return std::string(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col)));
@@ -107,9 +111,11 @@ class PostgresStore : public Store {
     Transaction([&] {
       Run("SELECT pg_advisory_xact_lock($1)", Params().Add(kMigrationLock));
       Run("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_ms BIGINT NOT NULL)");
-      const long long have = Run("SELECT COALESCE(MAX(version), 0) FROM schema_migrations").Int(0, 0);
+      const Result applied = Run("SELECT version FROM schema_migrations");
+      std::set<long long> have;
+      for (int i = 0; i < applied.Rows(); ++i) have.insert(applied.Int(i, 0));
       for (const Migration& m : PostgresMigrations()) {
-        if (m.version <= have) continue;
+        if (have.count(m.version)) continue;
         Run(m.sql);
         Run(std::string("INSERT INTO schema_migrations (version, applied_ms) VALUES ($1, ") + kNowMs + ")",
             Params().Add(m.version));
@@ -117,20 +123,31 @@ class PostgresStore : public Store {
     });
   }
 
-  InsertResult Insert(const NewRun& run) override {
+  InsertResult Insert(const NewRun& run, const SubmitLimits& limits) override {
     InsertResult result;
     Transaction([&] {
       result = {};
-      const Result added = Run(std::string("INSERT INTO runs (initials, state, submitted_ms, claimed_score, recording_key)"
-                                           " VALUES ($1, 'queued', ") +
-                                   kNowMs + ", $2, $3) ON CONFLICT (recording_key) DO NOTHING RETURNING id",
-                               Params().Add(run.initials).Add(run.claimedScore).Add(run.recordingKey));
-      if (added.Rows() == 0) {
-        const Result first = Run("SELECT id FROM runs WHERE recording_key = $1", Params().Add(run.recordingKey));
-        if (first.Rows() == 0) throw Contention("the first of a duplicate went away meanwhile");
-        result.duplicateOf = first.Int(0, 0);
+      if (!run.clientKey.empty() && (limits.perMinute > 0 || limits.queued > 0)) {
+        // One sender's submissions one at a time, whichever server takes them.
+        Run("SELECT pg_advisory_xact_lock($1, hashtext($2))", Params().Add(kSenderLock).Add(run.clientKey));
+        const Result counts = Run(std::string("SELECT COUNT(*) FILTER (WHERE submitted_ms > ") + kNowMs +
+                                      " - 60000), COUNT(*) FILTER (WHERE state = 'queued') FROM runs WHERE client_key = $1",
+                                  Params().Add(run.clientKey));
+        if (limits.perMinute > 0 && counts.Int(0, 0) >= limits.perMinute) result.refused = InsertRefusal::TooFast;
+        if (limits.queued > 0 && counts.Int(0, 1) >= limits.queued) result.refused = InsertRefusal::TooManyQueued;
+      }
+      const Result first = Run("SELECT id FROM runs WHERE recording_key = $1", Params().Add(run.recordingKey));
+      if (first.Rows() > 0) {
+        result = {0, first.Int(0, 0), InsertRefusal::None};
         return;
       }
+      if (result.refused != InsertRefusal::None) return;
+      const Result added =
+          Run(std::string("INSERT INTO runs (initials, state, submitted_ms, claimed_score, recording_key, client,"
+                          " client_key) VALUES ($1, 'queued', ") +
+                  kNowMs + ", $2, $3, $4, $5) ON CONFLICT (recording_key) DO NOTHING RETURNING id",
+              Params().Add(run.initials).Add(run.claimedScore).Add(run.recordingKey).Add(run.client).Add(run.clientKey));
+      if (added.Rows() == 0) throw Contention("a duplicate came in meanwhile");
       result.id = added.Int(0, 0);
       Run("INSERT INTO recordings (run_id, bytes) VALUES ($1, $2)", Params().Add(result.id).Add(run.recording, true));
     });
@@ -166,21 +183,27 @@ class PostgresStore : public Store {
   }
 
   std::optional<Claim> ClaimNext(const std::string& token, long long leaseMs) override {
-    const Result r = Run(std::string("UPDATE runs SET claim_token = $1, claimed_until_ms = ") + kNowMs +
-                             " + $2, attempts = attempts + 1"
-                             " WHERE id = (SELECT id FROM runs WHERE state = 'queued'"
-                             "  AND (claimed_until_ms IS NULL OR claimed_until_ms < " + kNowMs + ")"
-                             "  ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED)"
-                             " RETURNING id, attempts, claimed_score",
-                         Params().Add(token).Add(leaseMs));
-    if (r.Rows() == 0) return std::nullopt;
-    Claim claim;
-    claim.id = r.Int(0, 0);
-    claim.attempts = static_cast<int>(r.Int(0, 1));
-    claim.claimedScore = r.OptInt(0, 2);
-    claim.token = token;
-    claim.recording = Recording(claim.id).value_or(std::string());
-    return claim;
+    for (const bool fair : {true, false}) {
+      const Result r = Run(std::string("UPDATE runs r SET claim_token = $1, claimed_until_ms = ") + kNowMs +
+                               " + $2, attempts = r.attempts + 1,"
+                               " faults = r.faults + CASE WHEN c.claim_token IS NULL THEN 0 ELSE 1 END"
+                               " FROM (SELECT id, claim_token FROM runs WHERE " + Claimable(kNowMs) +
+                               (fair ? " AND " + NotAHeavySender(kNowMs) : std::string()) +
+                               " ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) c WHERE r.id = c.id"
+                               " RETURNING r.id, r.attempts, r.faults, r.claimed_score, c.claim_token IS NOT NULL",
+                           Params().Add(token).Add(leaseMs));
+      if (r.Rows() == 0) continue;
+      Claim claim;
+      claim.id = r.Int(0, 0);
+      claim.attempts = static_cast<int>(r.Int(0, 1));
+      claim.faults = static_cast<int>(r.Int(0, 2));
+      claim.claimedScore = r.OptInt(0, 3);
+      claim.lapsed = r.Text(0, 4) == "t";
+      claim.token = token;
+      claim.recording = Recording(claim.id).value_or(std::string());
+      return claim;
+    }
+    return std::nullopt;
   }
 
   FinishOutcome Finish(const Claim& claim, const Verdict& verdict) override {
@@ -221,16 +244,57 @@ class PostgresStore : public Store {
         Params().Add(claim.id).Add(claim.token));
   }
 
+  void PutBack(const Claim& claim, long long waitMs, bool hold) override {
+    const std::string mine = " WHERE id = $1 AND claim_token = $2 AND state = 'queued'";
+    const std::string free = ", faults = faults + 1, claim_token = NULL, claimed_until_ms = NULL";
+    if (hold) {
+      Run("UPDATE runs SET state = 'held', reason = $3" + free + mine,
+          Params().Add(claim.id).Add(claim.token).Add(std::string(kHeldReason)));
+    } else {
+      Run(std::string("UPDATE runs SET not_before_ms = ") + kNowMs + " + $3" + free + mine,
+          Params().Add(claim.id).Add(claim.token).Add(waitMs));
+    }
+  }
+
+  long long Requeue(std::optional<long long> id) override {
+    return Run("UPDATE runs SET state = 'queued', reason = NULL, faults = 0, not_before_ms = 0, claim_token = NULL,"
+               " claimed_until_ms = NULL WHERE state = 'held' AND ($1::bigint IS NULL OR id = $1)",
+               Params().Add(id))
+        .Affected();
+  }
+
+  long long PruneRejected(long long ageMs) override {
+    long long count = 0;
+    while (true) {
+      long long batch = 0;
+      // A batch at a time, so that no transaction holds many rows for long.
+      Transaction([&] {
+        const Result pruned = Run(std::string("UPDATE runs SET pruned_ms = ") + kNowMs +
+                                      " WHERE id IN (SELECT id FROM runs WHERE state = 'rejected' AND pruned_ms IS NULL"
+                                      " AND finished_ms < " + kNowMs + " - $1 ORDER BY finished_ms LIMIT 500"
+                                      " FOR UPDATE SKIP LOCKED) RETURNING id",
+                                  Params().Add(ageMs));
+        batch = pruned.Rows();
+        for (int i = 0; i < pruned.Rows(); ++i) {
+          Run("DELETE FROM recordings WHERE run_id = $1", Params().Add(pruned.Int(i, 0)));
+        }
+      });
+      count += batch;
+      if (batch == 0) return count;
+    }
+  }
+
   QueueFacts Facts() override {
     const Result r = Run(std::string("SELECT count(*) FILTER (WHERE state = 'queued'),"
                                      " count(*) FILTER (WHERE state = 'verified'),"
                                      " count(*) FILTER (WHERE state = 'rejected'), GREATEST(0, ") +
-                         kNowMs + " - MIN(submitted_ms) FILTER (WHERE state = 'queued')) FROM runs");
+                         kNowMs + " - MIN(submitted_ms) FILTER (WHERE state = 'queued')), count(*) FILTER (WHERE state = 'held') FROM runs");
     QueueFacts facts;
     facts.queued = r.Int(0, 0);
     facts.verified = r.Int(0, 1);
     facts.rejected = r.Int(0, 2);
     facts.oldestQueuedAgeMs = r.OptInt(0, 3).value_or(0);
+    facts.held = r.Int(0, 4);
     return facts;
   }
 

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <set>
 
 #include "server/migrations.h"
 #include "server/store.h"
+#include "server/store_sql.h"
 
 namespace zo::scores {
 
@@ -126,43 +128,62 @@ class SqliteStore : public Store {
 
   void Migrate() override {
     const auto turn = WriteTurn();
+    // A table built anew must not take its rows' recordings with it: the
+    // foreign keys are off while the steps run (a pragma outside any transaction).
+    Exec("PRAGMA foreign_keys=OFF");
     Exec("BEGIN IMMEDIATE");
     try {
       Exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_ms BIGINT NOT NULL)");
-      long long have = 0;
+      std::set<long long> have;
       {
-        Statement s(db_, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
-        if (s.Step()) have = s.Int(0);
+        Statement s(db_, "SELECT version FROM schema_migrations");
+        while (s.Step()) have.insert(s.Int(0));
       }
       for (const Migration& m : SqliteMigrations()) {
-        if (m.version <= have) continue;
+        if (have.count(m.version)) continue;
+        if (!m.runsTableEdits.empty()) RebuildRuns(m.runsTableEdits);
         Exec(m.sql.c_str());
         Statement(db_, "INSERT INTO schema_migrations (version, applied_ms) VALUES (?1, ?2)")
             .Bind(1, m.version)
             .Bind(2, NowMs())
             .Step();
       }
+      if (Statement(db_, "PRAGMA foreign_key_check").Step()) throw std::runtime_error("sqlite: a migration broke a reference");
       Exec("COMMIT");
     } catch (...) {
       Rollback();
+      Exec("PRAGMA foreign_keys=ON");
       throw;
     }
+    Exec("PRAGMA foreign_keys=ON");
   }
 
-  InsertResult Insert(const NewRun& run) override {
+  InsertResult Insert(const NewRun& run, const SubmitLimits& limits) override {
     const auto turn = WriteTurn();
     InsertResult result;
+    const long long now = NowMs();
     Exec("BEGIN IMMEDIATE");
     try {
       {
         Statement s(db_, "SELECT id FROM runs WHERE recording_key = ?1");
         if (s.Bind(1, run.recordingKey).Step()) result.duplicateOf = s.Int(0);
       }
-      if (result.duplicateOf == 0) {
+      const bool counted = result.duplicateOf == 0 && !run.clientKey.empty();
+      if (counted && limits.perMinute > 0 &&
+          Count("SELECT COUNT(*) FROM runs WHERE client_key = ?1 AND submitted_ms > ?2", run.clientKey, now - 60000) >=
+              limits.perMinute) {
+        result.refused = InsertRefusal::TooFast;
+      } else if (counted && limits.queued > 0 &&
+                 Count("SELECT COUNT(*) FROM runs WHERE client_key = ?1 AND state = 'queued'", run.clientKey) >=
+                     limits.queued) {
+        result.refused = InsertRefusal::TooManyQueued;
+      }
+      if (result.duplicateOf == 0 && result.refused == InsertRefusal::None) {
         Statement s(db_,
-                    "INSERT INTO runs (initials, state, submitted_ms, claimed_score, recording_key)"
-                    " VALUES (?1, 'queued', ?2, ?3, ?4) RETURNING id");
-        s.Bind(1, run.initials).Bind(2, NowMs()).Bind(3, run.claimedScore).Bind(4, run.recordingKey);
+                    "INSERT INTO runs (initials, state, submitted_ms, claimed_score, recording_key, client, client_key)"
+                    " VALUES (?1, 'queued', ?2, ?3, ?4, ?5, ?6) RETURNING id");
+        s.Bind(1, run.initials).Bind(2, now).Bind(3, run.claimedScore).Bind(4, run.recordingKey);
+        s.Bind(5, run.client).Bind(6, run.clientKey);
         s.Step();
         result.id = s.Int(0);
         s.Step();
@@ -211,19 +232,35 @@ class SqliteStore : public Store {
   std::optional<Claim> ClaimNext(const std::string& token, long long leaseMs) override {
     const auto turn = WriteTurn();
     const long long now = NowMs();
-    Statement s(db_,
-                "UPDATE runs SET claim_token = ?1, claimed_until_ms = ?2 + ?3, attempts = attempts + 1"
-                " WHERE id = (SELECT id FROM runs WHERE state = 'queued'"
-                "  AND (claimed_until_ms IS NULL OR claimed_until_ms < ?2) ORDER BY id LIMIT 1)"
-                " RETURNING id, attempts, claimed_score");
-    s.Bind(1, token).Bind(2, now).Bind(3, leaseMs);
-    if (!s.Step()) return std::nullopt;
     Claim claim;
-    claim.id = s.Int(0);
-    claim.attempts = static_cast<int>(s.Int(1));
-    claim.claimedScore = s.OptInt(2);
+    Exec("BEGIN IMMEDIATE");
+    try {
+      for (const bool fair : {true, false}) {
+        Statement s(db_, ("SELECT id, claim_token IS NOT NULL FROM runs WHERE " + Claimable("?1") +
+                          (fair ? " AND " + NotAHeavySender("?1") : std::string()) + " ORDER BY id LIMIT 1")
+                             .c_str());
+        if (!s.Bind(1, now).Step()) continue;
+        claim.id = s.Int(0);
+        claim.lapsed = s.Int(1) != 0;
+        break;
+      }
+      if (claim.id != 0) {
+        Statement s(db_,
+                    "UPDATE runs SET claim_token = ?2, claimed_until_ms = ?3, attempts = attempts + 1,"
+                    " faults = faults + ?4 WHERE id = ?1 RETURNING attempts, faults, claimed_score");
+        s.Bind(1, claim.id).Bind(2, token).Bind(3, now + leaseMs).Bind(4, claim.lapsed ? 1LL : 0LL).Step();
+        claim.attempts = static_cast<int>(s.Int(0));
+        claim.faults = static_cast<int>(s.Int(1));
+        claim.claimedScore = s.OptInt(2);
+        s.Step();
+      }
+      Exec("COMMIT");
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+    if (claim.id == 0) return std::nullopt;
     claim.token = token;
-    s.Step();
     claim.recording = Recording(claim.id).value_or(std::string());
     return claim;
   }
@@ -277,16 +314,71 @@ class SqliteStore : public Store {
         .Step();
   }
 
+  void PutBack(const Claim& claim, long long waitMs, bool hold) override {
+    const auto turn = WriteTurn();
+    Statement s(db_, hold ? "UPDATE runs SET state = 'held', reason = ?3, faults = faults + 1, claim_token = NULL,"
+                            " claimed_until_ms = NULL WHERE id = ?1 AND claim_token = ?2 AND state = 'queued'"
+                          : "UPDATE runs SET not_before_ms = ?4, faults = faults + 1, claim_token = NULL,"
+                            " claimed_until_ms = NULL WHERE id = ?1 AND claim_token = ?2 AND state = 'queued'");
+    s.Bind(1, claim.id).Bind(2, claim.token);
+    if (hold) {
+      s.Bind(3, std::string(kHeldReason));
+    } else {
+      s.Bind(4, NowMs() + waitMs);
+    }
+    s.Step();
+  }
+
+  long long Requeue(std::optional<long long> id) override {
+    const auto turn = WriteTurn();
+    Statement s(db_,
+                "UPDATE runs SET state = 'queued', reason = NULL, faults = 0, not_before_ms = 0, claim_token = NULL,"
+                " claimed_until_ms = NULL WHERE state = 'held' AND (?1 IS NULL OR id = ?1) RETURNING id");
+    s.Bind(1, id);
+    long long count = 0;
+    while (s.Step()) ++count;
+    return count;
+  }
+
+  long long PruneRejected(long long ageMs) override {
+    long long count = 0;
+    while (true) {
+      const auto turn = WriteTurn();
+      const long long now = NowMs();
+      std::vector<long long> ids;
+      Exec("BEGIN IMMEDIATE");
+      try {
+        {
+          // A batch at a time, so that other writers get their turns between.
+          Statement s(db_,
+                      "UPDATE runs SET pruned_ms = ?2 WHERE id IN (SELECT id FROM runs WHERE state = 'rejected'"
+                      " AND pruned_ms IS NULL AND finished_ms < ?1 ORDER BY finished_ms LIMIT 500) RETURNING id");
+          s.Bind(1, now - ageMs).Bind(2, now);
+          while (s.Step()) ids.push_back(s.Int(0));
+        }
+        for (const long long id : ids) Statement(db_, "DELETE FROM recordings WHERE run_id = ?1").Bind(1, id).Step();
+        Exec("COMMIT");
+      } catch (...) {
+        Rollback();
+        throw;
+      }
+      count += static_cast<long long>(ids.size());
+      if (ids.empty()) return count;
+    }
+  }
+
   QueueFacts Facts() override {
     QueueFacts facts;
     Statement s(db_,
                 "SELECT COALESCE(SUM(state = 'queued'), 0), COALESCE(SUM(state = 'verified'), 0),"
-                " COALESCE(SUM(state = 'rejected'), 0), MIN(CASE WHEN state = 'queued' THEN submitted_ms END) FROM runs");
+                " COALESCE(SUM(state = 'rejected'), 0), MIN(CASE WHEN state = 'queued' THEN submitted_ms END),"
+                " COALESCE(SUM(state = 'held'), 0) FROM runs");
     if (s.Step()) {
       facts.queued = s.Int(0);
       facts.verified = s.Int(1);
       facts.rejected = s.Int(2);
       if (const auto oldest = s.OptInt(3)) facts.oldestQueuedAgeMs = std::max(0LL, NowMs() - *oldest);
+      facts.held = s.Int(4);
     }
     return facts;
   }
@@ -316,6 +408,44 @@ class SqliteStore : public Store {
   }
 
  private:
+  long long Count(const char* sql, const std::string& key, std::optional<long long> since = std::nullopt) {
+    Statement s(db_, sql);
+    s.Bind(1, key);
+    if (since) s.Bind(2, *since);
+    s.Step();
+    return s.Int(0);
+  }
+
+  // The runs table built anew with `edits` made to its definition, its rows,
+  // indexes and id sequence kept.
+  void RebuildRuns(const std::vector<TableEdit>& edits) {
+    std::string table;
+    std::vector<std::string> indexes;
+    {
+      Statement s(db_, "SELECT type, sql FROM sqlite_master WHERE tbl_name = 'runs' AND sql IS NOT NULL");
+      while (s.Step()) (s.Text(0) == "table" ? table : indexes.emplace_back()) = s.Text(1);
+    }
+    const std::string name = "CREATE TABLE runs ";
+    if (table.rfind(name, 0) != 0) throw std::runtime_error("sqlite: the runs table is not as this program made it");
+    for (const TableEdit& edit : edits) {
+      const auto at = table.find(edit.from);
+      if (at == std::string::npos) throw std::runtime_error("sqlite: the runs table lacks " + edit.from);
+      table.replace(at, edit.from.size(), edit.to);
+    }
+    std::optional<long long> sequence;
+    {
+      Statement s(db_, "SELECT seq FROM sqlite_sequence WHERE name = 'runs'");
+      if (s.Step()) sequence = s.Int(0);
+    }
+    Exec(("CREATE TABLE runs_new " + table.substr(name.size())).c_str());
+    Exec("INSERT INTO runs_new SELECT * FROM runs; DROP TABLE runs; ALTER TABLE runs_new RENAME TO runs;");
+    for (const std::string& index : indexes) Exec(index.c_str());
+    if (sequence) {
+      // A removed run's id is never given again.
+      Statement(db_, "UPDATE sqlite_sequence SET seq = ?1 WHERE name = 'runs'").Bind(1, *sequence).Step();
+    }
+  }
+
   void Exec(const char* sql) {
     char* message = nullptr;
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "server/data_folder.h"
 #include "server/log.h"
 #include "server/sandbox_host.h"
+#include "server/temp_folders.h"
 
 namespace zo::scores {
 
@@ -66,12 +68,18 @@ bool PrepareVerifier(const ServeOptions& o, Verifier& verifier) {
           ": such recordings are rejected as of an unknown version");
       continue;
     }
-    char dir[] = "/tmp/zenthopulas-scores-version-XXXXXX";
-    if (!mkdtemp(dir)) return false;
+    std::string dir;
+    try {
+      dir = MakeTempFolder(verifier.tempRoot);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "zenthopulas-scores: %s\n", e.what());
+      return false;
+    }
     // The operator's own runner, asked nothing a player sent: not in the
     // sandbox, which may not run yet.
     const SandboxResult asked = RunLimitedOnly(limits, {paths[variant], "--version"}, dir);
-    rmdir(dir);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
     const std::string version = RunnerVersion(asked.out);
     if (asked.exitStatus != 0 || version.empty()) {
       Log("the runner " + paths[variant] + " does not run: " + asked.err.substr(0, asked.err.find('\n')) + asked.error);
@@ -83,6 +91,25 @@ bool PrepareVerifier(const ServeOptions& o, Verifier& verifier) {
   }
   StopSandboxHosts();  // the workers start their own
   return !verifier.runners[0].path.empty() || !verifier.runners[1].path.empty();
+}
+
+// Every hour (and at start), rejected runs' recordings older than `days`
+// are removed, until the process stops.
+void PruneRejectedRuns(StorePool& pool, int days, WorkSignal& signal) {
+  const long long ageMs = static_cast<long long>(days) * 24 * 3600 * 1000;
+  while (!signal.stop) {
+    try {
+      const long long pruned = pool.With([&](Store& s) { return s.PruneRejected(ageMs); });
+      if (pruned > 0) {
+        Log("removed the recordings of " + std::to_string(pruned) + " runs rejected more than " +
+            std::to_string(days) + " days ago");
+      }
+    } catch (const std::exception& e) {
+      Log(std::string("cannot prune rejected runs now: ") + e.what());
+    }
+    std::unique_lock lock(signal.mutex);
+    signal.wake.wait_for(lock, std::chrono::hours(1), [&] { return signal.stop.load(); });
+  }
 }
 
 }  // namespace
@@ -129,13 +156,31 @@ bool Verification::Start(const ServeOptions& o, StorePool& pool, WorkSignal& wor
   verifier_.presentCap = o.presentCap;
   const char* tmp = std::getenv("TMPDIR");
   verifier_.tempRoot = !o.temp.empty() ? o.temp : (tmp && tmp[0] == '/') ? tmp : "/tmp";
+  graceSeconds_ = o.stopGraceSeconds;
+  threads_.emplace_back([this, &pool, days = o.keepRejectedDays] { PruneRejectedRuns(pool, days, *work_); });
   if (o.workers == 0) return true;
+  std::string error;
+  if (!CheckTempRoot(verifier_.tempRoot, error)) {
+    std::fprintf(stderr, "zenthopulas-scores: --temp: %s\n", error.c_str());
+    return false;
+  }
+  if (const int cleared = ClearDeadTempFolders(verifier_.tempRoot)) {
+    Log("cleared " + std::to_string(cleared) + " temporary folders of servers that stopped in " + verifier_.tempRoot);
+  }
   if (!PrepareVerifier(o, verifier_)) return false;
   settings_.leaseMs = o.leaseSeconds * 1000;
+  settings_.faultTries = o.faultTries;
+  settings_.faultWaitMs = o.faultWaitSeconds * 1000;
   heartbeat_ = std::make_unique<Heartbeat>(pool, settings_.leaseMs);
   started_ = true;
   for (int i = 0; i < o.workers; ++i) {
-    threads_.emplace_back([this, &pool, i] { RunWorker(pool, verifier_, settings_, *work_, *heartbeat_, i); });
+    ++working_;
+    threads_.emplace_back([this, &pool, i] {
+      RunWorker(pool, verifier_, settings_, *work_, *heartbeat_, i);
+      std::lock_guard lock(work_->mutex);
+      --working_;
+      work_->wake.notify_all();
+    });
   }
   return true;
 }
@@ -154,8 +199,16 @@ std::string Verification::SandboxProblem() const {
 
 void Verification::Stop() {
   if (!work_) return;
-  work_->stop = true;
-  WakeWorkers(*work_);
+  {
+    // No more claims; replays under way get the grace to finish, then are
+    // cancelled and their runs given back.
+    std::unique_lock lock(work_->mutex);
+    work_->stop = true;
+    work_->wake.notify_all();
+    if (!work_->wake.wait_for(lock, std::chrono::seconds(graceSeconds_), [&] { return working_.load() == 0; })) {
+      work_->cancel = true;
+    }
+  }
   for (std::thread& t : threads_) t.join();
   threads_.clear();
   heartbeat_.reset();

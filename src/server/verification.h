@@ -4,6 +4,7 @@
 // heartbeat that keeps their claims while replays run.
 #include <signal.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,7 +43,8 @@ class Verification {
   // Finds the runners and starts `options.workers` workers (none when 0);
   // false, said on standard error, when no runner can be used.
   bool Start(const ServeOptions& options, StorePool& pool, WorkSignal& work);
-  // Wakes the workers, lets each give back or finish its run, and joins them.
+  // Wakes the workers, lets each finish its replay within the stop's grace
+  // or give its run back, and joins them.
   void Stop();
   // How replays run here: "bwrap-host", "rlimits", or "none" without workers.
   std::string SandboxMode() const;
@@ -51,6 +53,8 @@ class Verification {
 
  private:
   WorkSignal* work_ = nullptr;
+  int graceSeconds_ = 0;
+  std::atomic<int> working_{0};  // workers not yet ended
   bool started_ = false;
   Verifier verifier_;
   WorkerSettings settings_;

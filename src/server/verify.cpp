@@ -14,6 +14,7 @@
 #include "server/digest.h"
 #include "server/recording_check.h"
 #include "server/summary.h"
+#include "server/temp_folders.h"
 #include "shell/replace_file.h"
 
 namespace zo::scores {
@@ -132,9 +133,11 @@ std::optional<Verdict> VerifyRecording(const Verifier& verifier, const std::stri
     return Rejected("too long: " + std::to_string(facts.lastPresent) + " presents, more than the " +
                     std::to_string(verifier.presentCap) + " this table takes");
   }
-  std::string dir = verifier.tempRoot + "/zenthopulas-replay-XXXXXX";
-  if (!mkdtemp(dir.data())) {
-    throw ReplayFault("cannot make a temporary folder in " + verifier.tempRoot + ": " + std::strerror(errno));
+  std::string dir;
+  try {
+    dir = MakeTempFolder(verifier.tempRoot);
+  } catch (const std::exception& e) {
+    throw ReplayFault(e.what());
   }
   Verdict verdict;
   try {

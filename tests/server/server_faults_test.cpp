@@ -17,31 +17,12 @@ namespace {
 
 using ServerFaults = Backend;
 
-// Whether any process has `pid` as its parent.
-bool HasChild(pid_t pid) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    int parent = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid) return true;
-  }
-  return false;
-}
-
 TEST_P(ServerFaults, AWorkerKilledMidReplayLeavesTheRunForAnother) {
   const std::vector<std::string> slow = SlowRunnerOptions(folder_);
   ServerProcess first = Start({slow[0], slow[1], "--lease", "2", "--workers", "1"});
   const long long id = Submit(first, WholeGameRecording());
   ASSERT_GT(id, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!HasChild(first.pid) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(HasChild(first.pid)) << "the replay started";
+  ASSERT_TRUE(WaitForChild(first.pid)) << "the replay started";
   first.Kill(SIGKILL);
   ServerProcess second = Start({"--lease", "2", "--workers", "1"});
   const auto run = second.WaitFinal(id);

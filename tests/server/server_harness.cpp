@@ -191,6 +191,11 @@ void ServerProcess::Kill(int signal) {
 
 void ServerProcess::Stop() { Kill(SIGTERM); }
 
+void ServerProcess::Wait() {
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
 long long ServerProcess::PeakRssKiB() const {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -254,7 +259,7 @@ ServerProcess StartServer(const ServerStart& start) {
   int out = -1;
   ServerProcess server = Spawn(start,
                                {ZO_SCORES_PATH, "serve", "--listen", "127.0.0.1:0", "--submit-rate", "0",
-                                "--read-rate", "0"},
+                                "--read-rate", "0", "--max-queued", "0"},
                                out);
   std::string text;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -275,6 +280,40 @@ ServerProcess StartServer(const ServerStart& start) {
   server.url = "http://127.0.0.1:" + std::to_string(server.port);
   return server;
 }
+
+bool HasChild(pid_t pid) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid) return true;
+  }
+  return false;
+}
+
+bool WaitForChild(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!HasChild(pid) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return HasChild(pid);
+}
+
+std::string RunnerDouble(const std::string& folder, const std::string& beforeReplay) {
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(ZO_SIM_PATH, folder + "/runner");
+  const std::string path = folder + "/runner-double";
+  WriteText(path, "#!/bin/sh\nhere=\"${0%/*}\"\ncase \"$*\" in *--replay*) " + beforeReplay +
+                      ";; esac\nexec \"$here/runner\" \"$@\"\n");
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+std::string RunnerOption() { return ZO_FIXED_SCALE_DISPLAY ? "--runner-fixed" : "--runner-scaled"; }
 
 ServerProcess StartWork(const ServerStart& start) {
   int out = -1;
@@ -319,13 +358,7 @@ long long QueryNumber(const std::string& db, const std::string& sql) {
 }
 
 std::vector<std::string> SlowRunnerOptions(const std::string& folder) {
-  const std::string slow = folder + "/slow";
-  std::filesystem::create_directory(slow);
-  std::filesystem::copy_file(ZO_SIM_PATH, slow + "/runner");
-  WriteText(slow + "/slow-runner",
-            "#!/bin/sh\ncase \"$*\" in *--replay*) while :; do :; done;; esac\nexec \"${0%/*}/runner\" \"$@\"\n");
-  chmod((slow + "/slow-runner").c_str(), 0755);
-  return {ZO_FIXED_SCALE_DISPLAY ? "--runner-fixed" : "--runner-scaled", slow + "/slow-runner"};
+  return {RunnerOption(), RunnerDouble(folder + "/slow", kSpin)};
 }
 
 std::string RecordingHeader(const std::string& version, int variant) {

@@ -51,6 +51,7 @@ struct ServerProcess {
   nlohmann::json WaitFinal(long long id, int seconds = 120) const;
   void Kill(int signal);  // and reaps it
   void Stop();            // SIGTERM, reaped
+  void Wait();            // reaps it once it ends by itself
   long long PeakRssKiB() const;
   ServerProcess() = default;
   ServerProcess(ServerProcess&& other) noexcept;
@@ -68,6 +69,20 @@ struct ServerStart {
 // limits unless `extra` sets them, and waits until it listens.
 ServerProcess StartServer(const ServerStart& start);
 
+// Whether any process has `pid` as its parent; waiting (bounded) for one.
+bool HasChild(pid_t pid);
+bool WaitForChild(pid_t pid);
+
+// A runner in `folder` that runs the shell commands `beforeReplay` before
+// each replay (its folder, which the sandbox shows read-only, is $here),
+// then is the real runner; its path. RunnerOption names the server option
+// for it. The sandbox lets a replay make no process: only the shell's own
+// commands run there, no sleep or dirname.
+std::string RunnerDouble(const std::string& folder, const std::string& beforeReplay);
+// Shell commands that take the replay's time until its processor limit.
+inline constexpr const char* kSpin = "while :; do :; done";
+std::string RunnerOption();
+
 // Starts `zenthopulas-scores work` (no listener) and waits until its log
 // says it verifies.
 ServerProcess StartWork(const ServerStart& start);
@@ -77,8 +92,8 @@ ServerProcess StartWork(const ServerStart& start);
 long long QueryNumber(const std::string& db, const std::string& sql);
 
 // The options that make a server replay with a runner that spins before
-// each replay until its processor time runs out (a copy of the real one in
-// `folder`/slow): the sandbox lets it make no process to sleep in.
+// each replay until its processor time runs out (kSpin, beside a copy of
+// the real one in `folder`/slow).
 std::vector<std::string> SlowRunnerOptions(const std::string& folder);
 
 // Recordings.

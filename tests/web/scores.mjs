@@ -53,7 +53,7 @@ function startPostgres() {
 // build; resolves once it says where it listens.
 function startScores(db, folder) {
   const child = spawn(scoresProgram, ['serve', '--listen', '127.0.0.1:0', '--db', db, '--web', webDir,
-    '--temp', folder, '--submit-rate', '0', '--read-rate', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    '--temp', folder, '--submit-rate', '0', '--read-rate', '0', '--max-queued', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
   let errors = '';
   child.stderr.on('data', (d) => { errors += d; });
   return new Promise((resolve, reject) => {
