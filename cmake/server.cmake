@@ -6,6 +6,8 @@ pkg_check_modules(LIBSECCOMP REQUIRED IMPORTED_TARGET libseccomp)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(OpenSSL REQUIRED)
+# Boost.Beast (header-only) for the server's HTTP layer; httplib stays for the clients.
+find_package(Boost 1.74 REQUIRED)
 
 set(ZO_WWW_DIR ${CMAKE_SOURCE_DIR}/src/server/www)
 set(ZO_WWW_SOURCE ${CMAKE_BINARY_DIR}/generated/www_files.cpp)
@@ -26,10 +28,12 @@ add_custom_command(
 add_library(zo_server STATIC
   src/server/backup.cpp
   src/server/client.cpp
-  src/server/connection_cap.cpp
+  src/server/client_address.cpp
   src/server/data_folder.cpp
   src/server/digest.cpp
   src/server/heartbeat.cpp
+  src/server/http_message.cpp
+  src/server/http_server.cpp
   src/server/log.cpp
   src/server/metrics.cpp
   src/server/migrations.cpp
@@ -59,7 +63,7 @@ target_compile_definitions(zo_server PUBLIC
   $<$<OR:$<BOOL:${ZO_SANITIZE}>,$<BOOL:${ZO_FUZZ}>>:ZO_SANITIZED_RUNNER>)
 # The core for the runner's own script reading (recording/input_script.h).
 target_link_libraries(zo_server PUBLIC zo_core
-  PkgConfig::CPP_HTTPLIB PkgConfig::LIBPQ PkgConfig::LIBSECCOMP nlohmann_json::nlohmann_json SQLite::SQLite3 OpenSSL::Crypto Threads::Threads)
+  PkgConfig::CPP_HTTPLIB Boost::headers PkgConfig::LIBPQ PkgConfig::LIBSECCOMP nlohmann_json::nlohmann_json SQLite::SQLite3 OpenSSL::Crypto Threads::Threads)
 
 add_executable(zenthopulas-scores src/server/main_scores.cpp)
 target_link_libraries(zenthopulas-scores PRIVATE zo_server)
@@ -95,6 +99,8 @@ if(ZO_BUILD_TESTS)
     tests/server/server_backup_test.cpp
     tests/server/server_faults_test.cpp
     tests/server/server_harness.cpp
+    tests/server/server_http_test.cpp
+    tests/server/http_units_test.cpp
     tests/server/server_scale_test.cpp
     tests/server/server_queue_test.cpp
     tests/server/server_units_test.cpp
@@ -110,7 +116,7 @@ if(ZO_BUILD_TESTS)
     ZO_OTHER_SIM_PATH="$<IF:$<BOOL:${ZO_SERVER_BOTH_VARIANTS}>,$<TARGET_FILE_DIR:zenthopulas-sim>/${ZO_OTHER_RUNNER},none>"
     ZO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(zo_server_tests zenthopulas-scores zenthopulas-sim zo_sandbox_probe)
-  add_test(NAME server_sqlite COMMAND zo_server_tests --gtest_filter=*/sqlite:ServerUnits.*)
+  add_test(NAME server_sqlite COMMAND zo_server_tests --gtest_filter=*/sqlite:ServerUnits.*:HttpUnits.*:ServerHttp.*)
   add_test(NAME server_postgresql COMMAND zo_server_tests --gtest_filter=*/postgresql)
   set_tests_properties(server_sqlite server_postgresql PROPERTIES TIMEOUT 900)
 endif()

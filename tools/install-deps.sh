@@ -18,10 +18,11 @@ test_packages=(
   xvfb xdotool x11-utils imagemagick openbox python3
   dpkg-dev file lintian desktop-file-utils appstream
 )
-# The score server (zenthopulas-scores): HTTP, JSON, SQLite, PostgreSQL's
+# The score server (zenthopulas-scores): HTTP (Boost.Beast serves, cpp-httplib's
+# client sends), JSON, SQLite, PostgreSQL's
 # client library, SHA-256, and bubblewrap and libseccomp for its replays.
 server_packages=(
-  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev bubblewrap libseccomp-dev
+  libboost-dev libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev bubblewrap libseccomp-dev
 )
 # Its tests also start a real PostgreSQL and a real nginx, and use curl.
 server_test_packages=(postgresql-15 nginx curl)

@@ -1,5 +1,7 @@
 #include "server/request_text.h"
 
+#include <strings.h>
+
 #include <charconv>
 
 namespace zo::scores {
@@ -140,6 +142,110 @@ bool SameSecret(std::string_view a, std::string_view b) {
   const std::size_t n = a.size() < b.size() ? a.size() : b.size();
   for (std::size_t i = 0; i < n; ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
   return difference == 0;
+}
+
+ByteRange ParseByteRange(std::string_view header, long long size) {
+  ByteRange range;
+  constexpr std::string_view unit = "bytes=";
+  if (header.substr(0, unit.size()) != unit || size <= 0) return range;
+  const std::string_view spec = header.substr(unit.size());
+  const auto dash = spec.find('-');
+  if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return range;
+  const auto first = Decimal(spec.substr(0, dash), 18);
+  const auto last = Decimal(spec.substr(dash + 1), 18);
+  if ((!first && !last) || (dash > 0 && !first)) return range;
+  range.whole = false;
+  if (!first) {  // the last N bytes
+    if (*last == 0) {
+      range.unsatisfiable = true;
+      return range;
+    }
+    range.first = *last >= size ? 0 : size - *last;
+    range.last = size - 1;
+    return range;
+  }
+  if (dash + 1 < spec.size() && !last) return ByteRange{};
+  if (last && *last < *first) return ByteRange{};  // a range that reads backwards is no range
+  if (*first >= size) {
+    range.unsatisfiable = true;
+    return range;
+  }
+  range.first = *first;
+  range.last = last && *last < size ? *last : size - 1;
+  return range;
+}
+
+bool EntityTagMatches(std::string_view ifNoneMatch, std::string_view tag) {
+  while (!ifNoneMatch.empty()) {
+    const auto comma = ifNoneMatch.find(',');
+    std::string_view one = ifNoneMatch.substr(0, comma);
+    ifNoneMatch = comma == std::string_view::npos ? std::string_view() : ifNoneMatch.substr(comma + 1);
+    while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
+    while (!one.empty() && one.back() == ' ') one.remove_suffix(1);
+    if (one.substr(0, 2) == "W/") one.remove_prefix(2);
+    if (one == "*" || one == tag) return true;
+  }
+  return false;
+}
+
+bool SameSite(std::string_view origin, std::string_view host) {
+  std::string_view authority;
+  int defaultPort = 0;
+  for (const auto& [scheme, port] : {std::pair<std::string_view, int>{"http://", 80}, {"https://", 443}}) {
+    if (origin.substr(0, scheme.size()) == scheme) {
+      authority = origin.substr(scheme.size());
+      defaultPort = port;
+    }
+  }
+  if (authority.empty() || host.empty()) return false;
+  // Both sides written with their port, so that "x" and "x:80" are one site.
+  const auto withPort = [defaultPort](std::string_view text) {
+    std::string out(text);
+    const auto close = out.rfind(']');
+    const auto colon = out.rfind(':');
+    if (colon == std::string::npos || (close != std::string::npos && colon < close)) {
+      out += ":" + std::to_string(defaultPort);
+    }
+    return out;
+  };
+  const std::string a = withPort(authority);
+  const std::string b = withPort(host);
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::optional<std::string> WebFilePath(std::string_view path) {
+  if (path.empty() || path[0] != '/' || path.size() > 1024) return std::nullopt;
+  std::string_view rest = path.substr(1);
+  while (!rest.empty()) {
+    const std::string_view segment = rest.substr(0, rest.find('/'));
+    if (segment == "." || segment == ".." || (segment.empty() && rest.size() > 1)) return std::nullopt;
+    for (const char c : segment) {
+      if (static_cast<unsigned char>(c) < ' ' || c == '\\' || c == 0x7F) return std::nullopt;
+    }
+    rest.remove_prefix(segment.size());
+    if (!rest.empty()) rest.remove_prefix(1);
+  }
+  std::string file(path);
+  if (file.back() == '/') file += "index.html";
+  return file;
+}
+
+std::string_view ContentTypeOf(std::string_view path) {
+  struct Type {
+    std::string_view ending;
+    std::string_view type;
+  };
+  static constexpr Type kTypes[] = {
+      {".html", "text/html"},        {".js", "text/javascript"}, {".mjs", "text/javascript"},
+      {".css", "text/css"},          {".wasm", "application/wasm"}, {".json", "application/json"},
+      {".png", "image/png"},         {".jpg", "image/jpeg"},      {".svg", "image/svg+xml"},
+      {".ico", "image/x-icon"},      {".txt", "text/plain"},      {".webmanifest", "application/manifest+json"},
+      {".woff2", "font/woff2"},
+  };
+  for (const Type& t : kTypes) {
+    if (path.size() >= t.ending.size() && path.substr(path.size() - t.ending.size()) == t.ending) return t.type;
+  }
+  return "application/octet-stream";
 }
 
 }  // namespace zo::scores

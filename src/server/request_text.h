@@ -1,7 +1,7 @@
 #pragma once
-// The few pieces of request and command-line text the server reads itself:
-// everything else of HTTP is cpp-httplib's. Each returns an empty optional
-// on text it does not accept.
+// The pieces of request and command-line text the server reads itself,
+// beside the HTTP layer's parser. Each returns an empty optional on text it
+// does not accept.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,5 +38,28 @@ std::optional<std::string> ParseBoard(std::string_view text);
 std::optional<std::string> ParseBearer(std::string_view value);
 // Compares in time that depends only on the lengths.
 bool SameSecret(std::string_view a, std::string_view b);
+
+// What a Range header asks of `size` bytes: the whole (no header, one not
+// understood, or several ranges), one range, or nothing that fits.
+struct ByteRange {
+  bool whole = true;
+  bool unsatisfiable = false;
+  long long first = 0;
+  long long last = 0;  // inclusive
+};
+ByteRange ParseByteRange(std::string_view header, long long size);
+
+// Whether an If-None-Match value names `tag` (a quoted entity tag) or is "*".
+bool EntityTagMatches(std::string_view ifNoneMatch, std::string_view tag);
+
+// Whether an Origin header ("http://host:port") names the site of the
+// request's own Host header. "null" and anything unreadable are another site.
+bool SameSite(std::string_view origin, std::string_view host);
+
+// A request path as a file path under the browser build's folder ("/" as
+// "/index.html"), or none for a path that could leave it or is not plain.
+std::optional<std::string> WebFilePath(std::string_view path);
+// The Content-Type of a browser build's file, by its name's ending.
+std::string_view ContentTypeOf(std::string_view path);
 
 }  // namespace zo::scores

@@ -1,12 +1,14 @@
 #pragma once
 // The HTTP interface: the API under /api, the table page at /table and the
-// browser build (when given) at /.
-#include <httplib.h>
-
+// browser build (when given) at /. The routes work on plain request and
+// answer records (http_message.h); the HTTP layer (http_server.h) reads and
+// writes them.
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "server/http_message.h"
 #include "server/rate_limit.h"
 #include "server/store_pool.h"
 #include "server/worker.h"
@@ -16,12 +18,12 @@ namespace zo::scores {
 struct RouteContext {
   StorePool* pool = nullptr;
   WorkSignal* work = nullptr;
-  RateLimit submitLimit;
+  RateLimit submitLimit;  // every write: POST, DELETE, ...
   RateLimit readLimit;
   SubmitLimits senderLimits;  // counted in the database
   long long maxBody = 0;
   std::string adminToken;  // empty: removal is off
-  bool web = false;        // a browser build is mounted at /
+  std::string web;         // the browser build's folder served at /; empty: none
 };
 
 // The first path segments the server answers itself. A mounted browser
@@ -29,6 +31,15 @@ struct RouteContext {
 // that folder would hide the server's own answer.
 inline constexpr std::array<std::string_view, 4> kOwnTopNames = {"api", "table", "table-page.js", "table-page.css"};
 
-void AddRoutes(httplib::Server& server, RouteContext& context);
+// Decided from the request's header alone, before any of its body is read:
+// the most body bytes its route takes, or no value when `refusal` is the
+// answer already (the body is then never read).
+std::optional<long long> AdmitRequest(RouteContext& context, HttpRequest& head, HttpResponse& refusal);
+// The answer to a whole request that was admitted.
+void AnswerRequest(RouteContext& context, HttpRequest& request, HttpResponse& response);
+// An answer for a fault the HTTP layer found itself (400, 408, 413, 431, 503...).
+void RefuseRequest(int status, HttpResponse& response);
+// What every answer carries; called last on each.
+void FinishAnswer(const HttpRequest& request, HttpResponse& response);
 
 }  // namespace zo::scores

@@ -127,6 +127,11 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
         {"--stop-grace", SmallInt(s.stopGraceSeconds, 0, 3600)},
         {"--keep-rejected-days", SmallInt(s.keepRejectedDays, 0, 36500)},
         {"--queue-warn", Int(s.queueWarnSeconds, 0, 86400 * 30)},
+        {"--log-format",
+         [&s](const std::string& v) {
+           s.logJson = v == "json";
+           return v == "json" || v == "text";
+         }},
     };
     if (command.kind == ScoresCommand::Kind::Serve) {
       options.insert({
@@ -143,6 +148,13 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
           {"--submit-rate", Rate(s.submitPerMinute)},
           {"--read-rate", Rate(s.readPerMinute)},
           {"--max-queued", SmallInt(s.maxQueued, 0, 1000000)},
+          {"--request-timeout", SmallInt(s.requestSeconds, 1, 3600)},
+          {"--trusted-proxy",
+           [&s](const std::string& v) {
+             const auto network = ParseCidr(v);
+             if (network) s.trustedProxies.push_back(*network);
+             return network.has_value();
+           }},
       });
     }
     if (!ReadOptions(args, 1, options, positional, 0, error)) return std::nullopt;

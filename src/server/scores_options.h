@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "server/client_address.h"
 #include "server/request_text.h"
 
 namespace zo::scores {
@@ -29,7 +30,11 @@ inline constexpr const char* kScoresUsage =
     "                          (default: zenthopulas-sim-fixed / -scaled, or zenthopulas-sim for\n"
     "                          this build's own variant, next to this program)\n"
     "  --max-body BYTES        the largest recording taken (default 4194304)\n"
-    "  --max-connections N     connections served or waiting at once (default 256)\n"
+    "  --max-connections N     connections open at once; past it a new one gets 503 (default 1024)\n"
+    "  --request-timeout S     a request's header and body arrive within S seconds (default 30)\n"
+    "  --trusted-proxy CIDR    a reverse proxy whose X-Forwarded-For names the client (repeatable;\n"
+    "                          default: none, every client is the connection's own address)\n"
+    "  --log-format text|json  the log's lines as text (default) or one JSON object each\n"
     "  --submit-rate N         submissions per minute and address (default 6; 0: no limit),\n"
     "                          counted in the database: shared by every server using it\n"
     "  --max-queued N          runs of one address waiting for their verdict (default 20; 0: no limit)\n"
@@ -54,7 +59,7 @@ inline constexpr const char* kScoresUsage =
     "work: only verifies queued runs, with no HTTP listener; takes serve's --db, --workers,\n"
     "  --db-connections (default: workers + 1), --runner-*, --lease, --replay-seconds,\n"
     "  --present-cap, --sandbox, --temp, --fault-tries, --fault-wait, --stop-grace,\n"
-    "  --keep-rejected-days and --queue-warn\n"
+    "  --keep-rejected-days, --queue-warn and --log-format\n"
     "backup: copies an SQLite table to FILE while servers use it (PostgreSQL: pg_dump)\n"
     "submit: sends a recording, waits for the verdict and prints it; status 0 only when verified\n"
     "remove: takes a run off the table (the operator's token as a bearer token)\n"
@@ -71,7 +76,10 @@ struct ServeOptions {
   std::string runnerFixed;
   std::string runnerScaled;
   long long maxBody = 4 << 20;
-  int maxConnections = 256;
+  int maxConnections = 1024;
+  int requestSeconds = 30;
+  std::vector<Cidr> trustedProxies;
+  bool logJson = false;
   double submitPerMinute = 6;
   double readPerMinute = 1200;
   long long leaseSeconds = 30;

@@ -2,16 +2,18 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
 #include "server/client.h"
-#include "server/connection_cap.h"
+#include "server/http_server.h"
 #include "server/log.h"
 #include "server/metrics.h"
 #include "server/routes.h"
@@ -21,10 +23,40 @@ namespace zo::scores {
 
 namespace {
 
-constexpr int kHttpThreads = 128;  // each serves one connection at a time
-// Database connections for the requests, beside one a worker: requests
-// hold one only for their few statements.
+// Database connections for the requests, beside one a worker: one for each
+// thread that runs the routes, which hold one only for their few statements.
 constexpr int kRequestConnections = 8;
+
+// Each connection holds a descriptor: the soft limit goes up to the hard one.
+void RaiseFileLimit(int connections) {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+  getrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < static_cast<rlim_t>(connections) + 64) {
+    Log("only " + std::to_string(files.rlim_cur) + " file descriptors for " + std::to_string(connections) +
+        " connections: raise the limit (LimitNOFILE=) or lower --max-connections");
+  }
+}
+
+// The browser build's folder exists and hides none of the server's own paths.
+bool WebFolderFits(const std::string& web) {
+  if (web.empty()) return true;
+  std::error_code error;
+  if (!std::filesystem::is_directory(web, error)) {
+    std::fprintf(stderr, "zenthopulas-scores: --web %s is not a folder\n", web.c_str());
+    return false;
+  }
+  for (const std::string_view own : kOwnTopNames) {
+    if (std::filesystem::exists(std::filesystem::path(web) / own, error)) {
+      std::fprintf(stderr, "zenthopulas-scores: --web %s holds %.*s, which would hide the server's own /%.*s\n",
+                   web.c_str(), static_cast<int>(own.size()), own.data(), static_cast<int>(own.size()), own.data());
+      return false;
+    }
+  }
+  return true;
+}
 
 bool ReadToken(const std::string& path, std::string& token) {
   struct stat st;
@@ -56,6 +88,22 @@ bool ReadToken(const std::string& path, std::string& token) {
 
 int RunServe(const ServeOptions& o) {
   sigset_t stopSignals = BlockStopSignals();
+  SetLogJson(o.logJson);
+  RaiseFileLimit(o.maxConnections);
+  if (!WebFolderFits(o.web)) return 1;
+  HttpSettings httpSettings;
+  httpSettings.listen = o.listen;
+  httpSettings.maxConnections = o.maxConnections;
+  httpSettings.requestSeconds = o.requestSeconds;
+  httpSettings.handlerThreads = kRequestConnections;
+  httpSettings.trustedProxies = o.trustedProxies;
+  std::string listenError;
+  // Before anything slow, so that a port in use is the first thing said.
+  const auto http = ListenHttp(httpSettings, listenError);
+  if (!http) {
+    std::fprintf(stderr, "zenthopulas-scores: %s\n", listenError.c_str());
+    return 1;
+  }
   const auto url = DatabaseUrl(o);
   if (!url) return 1;
   RouteContext context;
@@ -67,64 +115,39 @@ int RunServe(const ServeOptions& o) {
   if (!verification.Start(o, *pool, work)) return 1;
   const QueueWatch watch(*pool, o.queueWarnSeconds);
 
-  httplib::Server server;
-  const auto waiting = static_cast<std::size_t>(o.maxConnections > kHttpThreads ? o.maxConnections - kHttpThreads : 1);
-  server.new_task_queue = [waiting] { return new CappedQueue(kHttpThreads, waiting); };
-  server.set_payload_max_length(static_cast<std::size_t>(o.maxBody));
-  server.set_read_timeout(5, 0);
-  server.set_write_timeout(10, 0);
-  // A kept-alive connection holds its thread: a few requests each, so that
-  // waiting connections get their turn.
-  server.set_keep_alive_timeout(1);
-  server.set_keep_alive_max_count(8);
   context.pool = pool.get();
   context.work = &work;
   context.maxBody = o.maxBody;
+  // Every write (POST, DELETE, ...) counts against the submission limit.
   context.submitLimit.perMinute = o.submitPerMinute;
   context.senderLimits.perMinute = static_cast<int>(o.submitPerMinute);
   context.senderLimits.queued = o.maxQueued;
   context.submitLimit.burst = o.submitPerMinute > 0 && o.submitPerMinute < 10 ? o.submitPerMinute : 10;
   context.readLimit.perMinute = o.readPerMinute;
   context.readLimit.burst = o.readPerMinute > 0 && o.readPerMinute < 120 ? o.readPerMinute : 120;
-  context.web = !o.web.empty();
-  if (context.web && !server.set_mount_point("/", o.web)) {
-    std::fprintf(stderr, "zenthopulas-scores: --web %s is not a folder\n", o.web.c_str());
-    work.stop = true;
-  }
-  for (const std::string_view own : kOwnTopNames) {
-    std::error_code error;
-    if (context.web && !work.stop && std::filesystem::exists(std::filesystem::path(o.web) / own, error)) {
-      std::fprintf(stderr, "zenthopulas-scores: --web %s holds %.*s, which would hide the server's own /%.*s\n",
-                   o.web.c_str(), static_cast<int>(own.size()), own.data(), static_cast<int>(own.size()), own.data());
-      work.stop = true;
-    }
-  }
-  AddRoutes(server, context);
-  int port = o.listen.port;
-  if (!work.stop) {
-    if (port == 0) {
-      port = server.bind_to_any_port(o.listen.host);
-    } else if (!server.bind_to_port(o.listen.host, port)) {
-      port = -1;
-    }
-    if (port <= 0) {
-      std::fprintf(stderr, "zenthopulas-scores: cannot listen on %s:%d\n", o.listen.host.c_str(), o.listen.port);
-      work.stop = true;
-    }
-  }
+  context.web = o.web;
+  HttpHandlers handlers;
+  handlers.admit = [&context](HttpRequest& head, HttpResponse& refusal) {
+    return AdmitRequest(context, head, refusal);
+  };
+  handlers.answer = [&context](HttpRequest& request, HttpResponse& response) {
+    AnswerRequest(context, request, response);
+  };
+  handlers.refuse = RefuseRequest;
+  handlers.finish = FinishAnswer;
   int status = 1;
   if (!work.stop) {
-    std::thread http([&] { server.listen_after_bind(); });
+    StartHttp(*http, std::move(handlers));
     const bool v6 = o.listen.host.find(':') != std::string::npos;
-    std::printf("listening on http://%s%s%s:%d/\n", v6 ? "[" : "", o.listen.host.c_str(), v6 ? "]" : "", port);
+    std::printf("listening on http://%s%s%s:%d/\n", v6 ? "[" : "", o.listen.host.c_str(), v6 ? "]" : "",
+                HttpPort(*http));
     std::fflush(stdout);
     Log("serving, database " + url->substr(0, url->find(':')) + ", " + std::to_string(o.workers) + " workers, " +
         std::to_string(pool->Limit()) + " database connections at most");
     int signal = 0;
     sigwait(&stopSignals, &signal);
     Log(std::string("stopping (") + strsignal(signal) + ")");
-    server.stop();
-    http.join();
+    StopHttp(*http);
     status = 0;
   }
   verification.Stop();

@@ -10,6 +10,7 @@ namespace zo::scores {
 
 int RunWork(const ServeOptions& o) {
   sigset_t stopSignals = BlockStopSignals();
+  SetLogJson(o.logJson);
   const auto url = DatabaseUrl(o);
   if (!url) return 1;
   const auto pool = OpenPool(*url, PoolLimit(o, 0));

@@ -1,10 +1,13 @@
-// The request and recording text the score server reads itself (the rest of
-// HTTP is cpp-httplib's): the first byte picks the reader, the rest is its text.
+// The request and recording text the score server reads: whole requests
+// through the HTTP layer's parser with its limits, and the values the routes
+// read themselves. The first byte picks the reader, the rest is its text.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "server/client_address.h"
+#include "server/http_server.h"
 #include "server/recording_check.h"
 #include "server/request_text.h"
 
@@ -23,7 +26,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace zo::scores;
   if (size == 0) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  switch (data[0] % 6) {
+  switch (data[0] % 8) {
+    case 6: {
+      HttpRequest request;
+      const int status = ParseRequestBytes(text, 4096, request);
+      if (status != 0 && status != -1 && status != 400 && status != 413 && status != 431) std::abort();
+      if (status == 0 && (request.body.size() > 4096 || request.headers.size() > kMaxHeaderCount ||
+                          request.path.empty() || request.path[0] != '/')) {
+        std::abort();
+      }
+      break;
+    }
+    case 7: {
+      const ByteRange range = ParseByteRange(text, 1000);
+      if (!range.whole && !range.unsatisfiable && (range.first < 0 || range.last >= 1000 || range.first > range.last)) {
+        std::abort();
+      }
+      if (const auto file = WebFilePath(text); file && (file->find("/../") != std::string::npos || (*file)[0] != '/')) {
+        std::abort();
+      }
+      SameSite(text, "example.test:8080");
+      EntityTagMatches(text, "\"abc\"");
+      const std::string half(text.substr(0, text.size() / 2));
+      const std::string client = ClientAddress("10.0.0.1", {half, std::string(text.substr(text.size() / 2))},
+                                               {*ParseCidr("10.0.0.0/8"), *ParseCidr("fd00::/8")});
+      if (client.empty()) std::abort();
+      if (ParseCidr(half) && CanonicalAddress(half.substr(0, half.find('/'))).empty()) std::abort();
+      break;
+    }
     case 0:
       if (const auto initials = ParseInitials(text)) {
         if (initials->empty() || initials->size() > 3) std::abort();

@@ -31,7 +31,15 @@ TEST_P(ServerApi, RealGamesAreVerifiedWithTheReplaysScoreAndShownOnTheTable) {
     EXPECT_EQ(run["wave"], replayed["wave"]);
     EXPECT_EQ(run["board"], "bunkers-" + std::to_string(replayed["bunkerCount"].get<int>()));
     EXPECT_TRUE(run["reason"].is_null());
-    EXPECT_EQ(server.Get("/api/runs/" + std::to_string(id) + "/recording").body, recording);
+    const std::string path = "/api/runs/" + std::to_string(id) + "/recording";
+    EXPECT_EQ(server.Get(path).body, recording);
+    // Whole, or one range: never one part per range asked for.
+    const Reply several = server.Send("GET", path, {{"Range", "bytes=0-,0-,0-"}});
+    EXPECT_EQ(several.status, 200);
+    EXPECT_EQ(several.body, recording);
+    const Reply part = server.Send("GET", path, {{"Range", "bytes=0-9"}});
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.body, recording.substr(0, 10));
   }
   const Reply top = server.Get("/api/top");
   ASSERT_EQ(top.status, 200);
@@ -128,6 +136,7 @@ TEST_P(ServerApi, EveryRejectionHasItsReason) {
 
 TEST_P(ServerApi, BadInputsAndLimitsGetTheirStatus) {
   ServerProcess server = Start({"--max-body", "4096", "--submit-rate", "12", "--read-rate", "30", "--workers", "0"});
+  EXPECT_EQ(server.Delete("/api/runs/1", "anything").status, 403) << "no token file: removal is off";
   for (const char* initials : {"", "ABCD", "abc", "%3Cb%3E", "A%22", "A%00", "%C3%84"}) {
     const Reply r = server.Post(std::string("/api/runs?initials=") + initials, "x");
     EXPECT_EQ(r.status, 400) << initials;
@@ -149,7 +158,7 @@ TEST_P(ServerApi, BadInputsAndLimitsGetTheirStatus) {
   int limited = 0;
   for (int i = 0; i < 40 && limited == 0; ++i) limited += server.Get("/api/top").status == 429;
   EXPECT_EQ(limited, 1) << "reads are limited too";
-  EXPECT_EQ(server.Delete("/api/runs/1", "anything").status, 403) << "no token file: removal is off";
+  EXPECT_EQ(server.Delete("/api/runs/1", "anything").status, 429) << "a removal is a write, limited as submissions are";
 }
 
 TEST_P(ServerApi, TheOperatorRemovesARunWithTheTokenFromTheFile) {

@@ -168,6 +168,18 @@ Reply ServerProcess::Delete(const std::string& path, const std::string& token) c
   return ToReply(Client(*this).Delete(path, headers));
 }
 
+Reply ServerProcess::Send(const std::string& method, const std::string& path,
+                          const std::vector<std::pair<std::string, std::string>>& headers,
+                          const std::string& body) const {
+  httplib::Request request;
+  request.method = method;
+  request.path = path;
+  request.body = body;
+  for (const auto& [name, value] : headers) request.set_header(name, value);
+  if (!body.empty()) request.set_header("Content-Type", "text/plain");
+  return ToReply(Client(*this).send(request));
+}
+
 nlohmann::json ServerProcess::WaitFinal(long long id, int seconds) const {
   nlohmann::json last;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

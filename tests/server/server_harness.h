@@ -47,6 +47,9 @@ struct ServerProcess {
   Reply Get(const std::string& path) const;
   Reply Post(const std::string& path, const std::string& body) const;
   Reply Delete(const std::string& path, const std::string& token) const;
+  // Any request, with headers of the test's own.
+  Reply Send(const std::string& method, const std::string& path,
+             const std::vector<std::pair<std::string, std::string>>& headers, const std::string& body = "") const;
   // Polls the run until it is verified or rejected (bounded); its last state.
   nlohmann::json WaitFinal(long long id, int seconds = 120) const;
   void Kill(int signal);  // and reaps it
