@@ -98,6 +98,7 @@ if(ZO_BUILD_TESTS)
     tests/server/server_api_test.cpp
     tests/server/server_backup_test.cpp
     tests/server/server_faults_test.cpp
+    tests/server/server_games_test.cpp
     tests/server/server_harness.cpp
     tests/server/server_http_test.cpp
     tests/server/http_units_test.cpp
@@ -109,6 +110,7 @@ if(ZO_BUILD_TESTS)
   # A hostile runner, for the sandbox's tests.
   add_executable(zo_sandbox_probe tests/server/sandbox_probe.cpp)
   target_link_libraries(zo_sandbox_probe PRIVATE Threads::Threads)
+  target_include_directories(zo_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(zo_server_tests PRIVATE
     ZO_SCORES_PATH="$<TARGET_FILE:zenthopulas-scores>"
     ZO_SIM_PATH="$<TARGET_FILE:zenthopulas-sim>"
