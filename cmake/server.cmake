@@ -99,6 +99,7 @@ if(ZO_BUILD_TESTS)
     tests/server/server_backup_test.cpp
     tests/server/server_faults_test.cpp
     tests/server/server_games_test.cpp
+    tests/server/server_plan_test.cpp
     tests/server/server_harness.cpp
     tests/server/server_http_test.cpp
     tests/server/http_units_test.cpp

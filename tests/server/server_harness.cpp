@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -382,6 +383,7 @@ bool ExecSql(const std::string& db, const std::string& sql) {
   PGconn* conn = PQconnectdb(db.c_str());
   PGresult* r = PQexec(conn, sql.c_str());
   const bool done = PQresultStatus(r) == PGRES_COMMAND_OK;
+  if (!done) std::fprintf(stderr, "%s", PQerrorMessage(conn));
   PQclear(r);
   PQfinish(conn);
   return done;
