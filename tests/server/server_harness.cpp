@@ -322,7 +322,7 @@ std::string RunnerDouble(const std::string& folder, const std::string& beforeRep
   std::filesystem::create_directory(folder);
   std::filesystem::copy_file(ZO_SIM_PATH, folder + "/runner");
   const std::string path = folder + "/runner-double";
-  WriteText(path, "#!/bin/sh\nhere=\"$(dirname \"$0\")\"\ncase \"$*\" in *--replay*) " + beforeReplay +
+  WriteText(path, "#!/bin/sh\nhere=\"${0%/*}\"\ncase \"$*\" in *--replay*) " + beforeReplay +
                       ";; esac\nexec \"$here/runner\" \"$@\"\n");
   chmod(path.c_str(), 0755);
   return path;
@@ -390,7 +390,7 @@ bool ExecSql(const std::string& db, const std::string& sql) {
 }
 
 std::vector<std::string> SlowRunnerOptions(const std::string& folder) {
-  return {RunnerOption(), RunnerDouble(folder + "/slow", "sleep 600")};
+  return {RunnerOption(), RunnerDouble(folder + "/slow", kSpin)};
 }
 
 std::string RecordingHeader(const std::string& version, int variant) {
