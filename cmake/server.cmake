@@ -96,6 +96,7 @@ if(ZO_BUILD_TESTS)
     tests/server/server_api_test.cpp
     tests/server/server_backup_test.cpp
     tests/server/server_faults_test.cpp
+    tests/server/server_games_test.cpp
     tests/server/server_harness.cpp
     tests/server/server_http_test.cpp
     tests/server/http_units_test.cpp
@@ -104,6 +105,7 @@ if(ZO_BUILD_TESTS)
     tests/server/server_units_test.cpp
     tests/server/sandbox_host_test.cpp)
   target_link_libraries(zo_server_tests PRIVATE zo_server GTest::gtest GTest::gtest_main)
+  target_include_directories(zo_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(zo_server_tests PRIVATE
     ZO_SCORES_PATH="$<TARGET_FILE:zenthopulas-scores>"
     ZO_SIM_PATH="$<TARGET_FILE:zenthopulas-sim>"

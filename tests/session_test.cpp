@@ -10,6 +10,8 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +21,9 @@
 #include "recording/recorder.h"
 #include "recording/recording.h"
 #include "scripted_platform.h"
+#include "recording/replay_files.h"
 #include "shell/session.h"
+#include "shell/watched_game.h"
 #include "sim_run.h"
 
 extern char** environ;
@@ -189,6 +193,32 @@ TEST(Session, OutputsThatCannotBeWrittenOrNameOneFileTwiceAreRefused) {
   std::filesystem::remove_all(dir);
 }
 
+// The script's input as a script (a bad one fails the test).
+InputScript Script(const std::string& text) {
+  std::string error;
+  auto parsed = ParseInputScript(text, error);
+  EXPECT_TRUE(parsed) << error;
+  return parsed ? std::move(*parsed) : InputScript{};
+}
+
+// A player's session over a scripted machine in `dir`, every game kept.
+struct PlayerSession {
+  PlayerSession(const std::filesystem::path& dir, const std::string& script) : machine(dir.string(), Script(script)) {
+    options.recorder = &recorder;
+    options.keepGames = true;
+  }
+  ScriptedPlatform machine;
+  Recorder recorder;
+  SessionOptions options;
+};
+
+// game-0007.txt: kept recordings sort in order in a listing.
+std::string KeptName(int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "game-%04d.txt", number);
+  return name;
+}
+
 TEST(Session, EveryCompletedGameIsKeptAndReplaysOnItsOwn) {
   const auto dir = test::FreshFolder("session-kept");
   test::WriteFile(dir / "zo.dat", "10\r\n");
@@ -200,28 +230,21 @@ TEST(Session, EveryCompletedGameIsKeptAndReplaysOnItsOwn) {
     const char* key = next(4) == 0 ? "left" : next(3) == 0 ? "right" : "space";
     script += std::to_string(present) + (next(3) == 0 ? " down " : next(2) == 0 ? " up " : " tap ") + key + "\n";
   }
-  std::string error;
-  auto parsed = ParseInputScript(script, error);
-  ASSERT_TRUE(parsed) << error;
-  ScriptedPlatform machine(dir.string(), std::move(*parsed));
-  Recorder recorder;
-  SessionOptions options;
-  options.recorder = &recorder;
-  options.keepGames = true;
-  options.keptHistory = 2;
-  options.frames = 8000;
+  PlayerSession session(dir, script);
+  session.options.keptHistory = 2;
+  session.options.frames = 8000;
   std::vector<GameResult> games;
-  options.gameKept = [&games](const GameResult& game) { games.push_back(game); };
-  EXPECT_EQ(RunSession(machine, options), 0);
+  session.options.gameKept = [&games](const GameResult& game) { games.push_back(game); };
+  EXPECT_EQ(RunSession(session.machine, session.options), 0);
   ASSERT_GE(games.size(), 3u);
   const std::size_t count = games.size();
   const auto kept = dir / "recordings";
   // The last two, numbered on; the older ones went as new ones came.
-  EXPECT_FALSE(std::filesystem::exists(kept / ("game-" + std::to_string(count - 2) + ".txt")));
+  EXPECT_FALSE(std::filesystem::exists(kept / KeptName(static_cast<int>(count) - 2)));
   // Each replays on its own to its own game, marked as the one kept.
   for (int n : {static_cast<int>(count) - 1, static_cast<int>(count)}) {
     const GameResult& game = games[static_cast<std::size_t>(n - 1)];
-    const std::string command = std::string(ZO_SIM_PATH) + " --replay " + (kept / ("game-" + std::to_string(n) + ".txt")).string() +
+    const std::string command = std::string(ZO_SIM_PATH) + " --replay " + (kept / KeptName(n)).string() +
                                 " --summary > " + (dir / "summary.txt").string();
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string summary = test::ReadFile(dir / "summary.txt");
@@ -240,6 +263,107 @@ TEST(Session, EveryCompletedGameIsKeptAndReplaysOnItsOwn) {
   }
   ASSERT_NE(best, nullptr);
   EXPECT_NE(test::ReadFile(kept / "best.txt").find("\n" + std::to_string(best->end) + " end\n"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+// A session of two games with a visit to the options between them: the
+// first ended at once, the second played a little, then the title.
+std::string TwoGames(const std::string& settings) {
+  return RecordingHeader(settings, std::nullopt) +
+         "1 tap space\n60 tap escape\n650 tap down\n660 tap space\n760 tap escape\n800 tap up\n810 tap space\n"
+         "850 down left\n900 up left\n910 tap space\n960 tap space\n1010 tap space\n1100 tap escape\n1800 end\n";
+}
+
+// What a replay shows and hands out, run in a folder of its own.
+struct Shown {
+  std::vector<std::string> trace;  // without "ms"
+  std::map<long long, std::vector<std::uint32_t>> pictures;
+  long long shows = 0;     // pictures the machine was given
+  std::uint64_t ms = 0;    // the time it waited
+};
+
+Shown ShowReplay(const Recording& recording, long long showFrom, const std::set<long long>& pngAt) {
+  TemporaryFolder folder;
+  std::string error;
+  EXPECT_TRUE(MakeReplayFolder(recording, folder, error)) << error;
+  HeadlessPlatform machine(folder.path);
+  Shown shown;
+  SessionOptions options;
+  options.replay = &recording;
+  options.showFrom = showFrom;
+  options.trace = [&shown](const std::string& line) {
+    std::string plain = line;
+    if (const auto at = plain.find("\"ms\":"); at != std::string::npos) plain.erase(at, plain.find(',', at) + 1 - at);
+    shown.trace.push_back(plain);
+  };
+  options.pngAt = pngAt;
+  options.picture = [&shown](const Picture& picture, long long present) { shown.pictures[present] = picture.pixels; };
+  EXPECT_EQ(RunSession(machine, options), 0);
+  shown.shows = machine.Presents();
+  shown.ms = machine.Ticks();
+  return shown;
+}
+
+TEST(Session, AWatchedGameIsShownFromItsFirstPresentAsTheWholeReplayShowsIt) {
+  std::string error;
+  const auto recording = ParseRecording(TwoGames("0\r\n1.00000000\r\n2\r\n2\r\n0\r\n2\r\n"), error);
+  ASSERT_TRUE(recording) << error;
+  const auto last = FindWatchedGame(*recording, 0, error);
+  const auto first = FindWatchedGame(*recording, 1, error);
+  ASSERT_TRUE(last && first) << error;
+  EXPECT_EQ(last->number, 2);
+  EXPECT_GT(last->start, first->end);
+  EXPECT_FALSE(FindWatchedGame(*recording, 3, error));
+  EXPECT_EQ(error, "the recording holds 2 games; there is no game 3");
+
+  const long long from = last->start;
+  const std::set<long long> pngAt = {from, from + 1, from + 200, 1800};
+  const Shown whole = ShowReplay(*recording, 0, pngAt);
+  const Shown watched = ShowReplay(*recording, from, pngAt);
+  ASSERT_EQ(whole.trace.size(), 1800u);
+  const std::vector<std::string> tail(whole.trace.begin() + from - 1, whole.trace.end());
+  EXPECT_EQ(watched.trace, tail);
+  EXPECT_NE(watched.trace.front().find("\"screen\":\"game\""), std::string::npos) << watched.trace.front();
+  EXPECT_EQ(watched.pictures, whole.pictures);
+  // Only the game's presents were shown and paced (about 16.7 ms each).
+  EXPECT_EQ(watched.shows, whole.shows - (from - 1));
+  EXPECT_LE(watched.ms, static_cast<std::uint64_t>(17 * watched.shows));
+}
+
+TEST(Session, AGameClosedBeforeItsEndSavesABetterBestAndIsKeptUnfinished) {
+  const auto dir = test::FreshFolder("session-closed");
+  test::WriteFile(dir / "zo.dat", "10\r\n");
+  // A first game ended at once; the second scores 50, then the window is closed.
+  std::string script = "1 tap space\n60 tap escape\n600 tap space\n610 down right\n640 up right\n";
+  for (int present = 650; present <= 1200; present += 30) script += std::to_string(present) + " tap space\n";
+  script += "1250 close\n";
+  PlayerSession session(dir, script);
+  std::string trace;
+  session.options.trace = [&trace](const std::string& line) { trace += line + "\n"; };
+  EXPECT_EQ(RunSession(session.machine, session.options), 0);
+  EXPECT_EQ(test::ReadFile(dir / "zo.dat"), "50\r\n");
+  const auto kept = dir / "recordings";
+  EXPECT_TRUE(std::filesystem::exists(kept / KeptName(1)));
+  EXPECT_FALSE(std::filesystem::exists(kept / "best.txt"));
+  const auto unfinished = kept / "game-0002-unfinished.txt";
+  ASSERT_TRUE(std::filesystem::exists(unfinished));
+  // It replays to the same close, and none of its games is the one it was
+  // kept for: a score table finds no completed game in it.
+  const std::string command = std::string(ZO_SIM_PATH) + " --replay " + unfinished.string() + " --summary --trace " +
+                              (dir / "replay.jsonl").string() + " > " + (dir / "summary.txt").string();
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(test::ReadFile(dir / "replay.jsonl"), trace);
+  const std::string summary = test::ReadFile(dir / "summary.txt");
+  EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 1) << summary;
+  EXPECT_EQ(summary.find("\"kept\":true"), std::string::npos) << summary;
+  // Watching it shows the game it was closed in.
+  std::string error;
+  const auto recording = LoadRecording(unfinished.string(), error);
+  ASSERT_TRUE(recording) << error;
+  const auto watched = FindWatchedGame(*recording, 0, error);
+  ASSERT_TRUE(watched) << error;
+  EXPECT_EQ(watched->number, 2);
+  EXPECT_EQ(watched->score, 50);
   std::filesystem::remove_all(dir);
 }
 

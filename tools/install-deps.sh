@@ -5,6 +5,7 @@
 #   bash tools/install-deps.sh        # that, and everything the tests,
 #                                     # benchmarks and package checks need
 #   bash tools/install-deps.sh web    # what building the browser version needs
+#   bash tools/install-deps.sh windows  # cross-building for Windows and testing under Wine
 #   bash tools/install-deps.sh server # building and running the score server
 #   bash tools/install-deps.sh only PACKAGE...   # just these
 set -euo pipefail
@@ -27,13 +28,19 @@ server_packages=(
 # Its tests also start a real PostgreSQL and a real nginx, and use curl.
 server_test_packages=(postgresql-15 nginx curl)
 web_packages=(emscripten cmake make g++ python3 libpng-dev)
+# The Windows build (tools/windows.sh): the cross-compiler, Debian's cross
+# zlib, dpkg-source for the libraries' source packages, Wine to test and
+# NSIS for the installer.
+windows_packages=(cmake make g++ python3 dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 nsis zip
+  xvfb xdotool openbox x11-utils)
 case "${1:-test}" in
   play) packages=("${play_packages[@]}") ;;
   server) packages=("${play_packages[@]}" "${server_packages[@]}") ;;
   test) packages=("${play_packages[@]}" "${server_packages[@]}" "${test_packages[@]}" "${server_test_packages[@]}") ;;
   web) packages=("${web_packages[@]}") ;;
+  windows) packages=("${windows_packages[@]}") ;;
   only) packages=("${@:2}") ;;
-  *) echo "usage: install-deps.sh [play|server|test|web|only PACKAGE...]" >&2; exit 2 ;;
+  *) echo "usage: install-deps.sh [play|server|test|web|windows|only PACKAGE...]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -30,6 +30,20 @@ for fixed in ON OFF; do
   if [ "$fixed" = ON ]; then timeout 300 bash tests/window/install.sh "$dir"; fi
 done
 
+# Windows: cross-built by mingw-w64 over libraries built from Debian's
+# sources (cached in ~/.cache/zenthopulas-windows), tested under Wine.
+echo "== the Windows build under Wine"
+bash tools/windows.sh setup
+BUILD=build-windows-fixed-ON bash tools/windows.sh game
+timeout 900 bash tests/windows/unit_tests.sh build-windows-fixed-ON
+timeout 600 bash tests/windows/sim_equal.sh build-test-fixed-ON build-windows-fixed-ON
+timeout 600 bash tests/windows/window.sh build-windows-fixed-ON build-test-fixed-ON
+bash tools/windows_package.sh build-windows-fixed-ON
+timeout 300 bash tests/windows/installer.sh build-windows-fixed-ON
+BUILD=build-windows-fixed-OFF ZO_WINDOWS_TESTS=OFF ZO_WINDOWS_TARGETS=zenthopulas-sim \
+  bash tools/windows.sh game -DZO_FIXED_SCALE_DISPLAY=OFF
+timeout 600 bash tests/windows/sim_equal.sh build-test-fixed-OFF build-windows-fixed-OFF
+
 echo "== the browser build in a real Chromium"
 bash tests/web/run.sh build-test-fixed-ON
 

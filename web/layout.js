@@ -129,11 +129,13 @@
     let y = (height - ph) / 2;
     // Touch: the controls while they are shown; a phone's picture keeps
     // their place from the start, so that it does not move on the first touch.
-    const touchOn = ZoPage.touchShown && ZoPage.running;
+    // A watched game takes no input: no controls.
+    const played = ZoPage.running && !ZoPage.watchingReplay;
+    const touchOn = ZoPage.touchShown && played;
     touch.hidden = !touchOn;
     touch.classList.remove('over');
 
-    if (!ZoPage.running || document.body.dataset.input !== 'touch') {
+    if (!played || document.body.dataset.input !== 'touch') {
       showPicture(picture, scale, x, y);
       const below = height - (y + ph) - margin;
       const side = x - margin;

@@ -196,11 +196,40 @@ const ZoPage = (() => {
     return text;
   }
 
+  // ?game=N: the recording's N-th game is watched instead of its last.
+  const gameAsked = /^[1-9][0-9]{0,5}$/.test(query.get('game') || '') ? Number(query.get('game')) : 0;
+
+  // The replay note: the game watched, with its player's initials when the
+  // page's own server keeps the recording (asked of it, never taken from the link).
+  const watched = { initials: null, game: null };
+  function sayWatched() {
+    const who = watched.initials === null ? 'Replay' : `Replay of ${watched.initials}'s game`;
+    const game = watched.game;
+    const what = game === null ? '' : `: score ${game.score}, wave ${game.wave}` +
+      (gameAsked ? ` (game ${game.number} of the recording)` : '');
+    replayNote.querySelector('span').textContent = `${who}${what}.`;
+    relayout();
+  }
+  async function askInitials(name) {
+    const id = /^\/api\/runs\/([0-9]+)\/recording$/.exec(name);
+    if (!id) return;
+    try {
+      const response = await fetch(`/api/runs/${id[1]}`, { cache: 'no-store' });
+      const run = response.ok ? await response.json() : null;
+      if (run && typeof run.initials === 'string') {
+        watched.initials = run.initials;
+        sayWatched();
+      }
+    } catch (e) { /* the note goes without them */ }
+  }
+
   const page = {
     trace: query.has('trace'),
     bench: query.has('bench'),
     replayName: '',
     replayText: null,
+    gameAsked,
+    watchingReplay: false,
     // The picture's size and mode, for layout.js.
     picture: { width: 320, height: 240, fullScreen: false },
     running: false,
@@ -228,6 +257,10 @@ const ZoPage = (() => {
     useInput,
     // The screen the game shows ('title', 'options', 'game', 'gameover').
     screen(name) {
+      if (message.dataset.skipping) {
+        delete message.dataset.skipping;
+        say('');
+      }
       document.body.dataset.screen = name;
       window.dispatchEvent(new CustomEvent('zo-screen', { detail: name }));
     },
@@ -305,15 +338,25 @@ const ZoPage = (() => {
     appendTrace(line) { tracePre.appendChild(document.createTextNode(line + '\n')); },
     appendInput(line) { inputPre.appendChild(document.createTextNode(line + '\n')); },
 
+    // The game of the recording that is watched (from its first present on).
+    watching(number, score, wave) {
+      watched.game = { number, score, wave };
+      sayWatched();
+    },
     started() {
       // The first run plays the recording asked for; the runs after it are the player's.
-      replayNote.hidden = page.replayText === null || runs++ > 0;
+      const replaying = page.replayText !== null && runs++ === 0;
+      page.watchingReplay = replaying;
+      document.body.classList.toggle('replay', replaying);
+      replayNote.hidden = !replaying;
       replayNote.querySelector('a').hidden = !page.replayName.startsWith('/api/');
       running = page.running = true;
       restartAsked = false;
       delete message.dataset.ended;
       events.length = 0;
-      say('');
+      // A replay runs ahead to its game first, without showing it.
+      if (replaying) message.dataset.skipping = '1';
+      say(replaying ? 'Finding the game...' : '');
       relayout();
     },
     ended() {
@@ -348,6 +391,8 @@ const ZoPage = (() => {
         if (!response.ok) throw new Error(response.status);
         page.replayName = name;
         page.replayText = await response.text();
+        sayWatched();
+        askInitials(name);
       } catch (e) {
         return page.fail('The recording ' + name + ' could not be loaded.');
       }

@@ -3,6 +3,9 @@
 #include "platform/data_files.h"
 
 #include <stdlib.h>
+#ifdef _WIN32
+#include <process.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -43,6 +46,27 @@ std::optional<Recording> LoadRecording(const std::string& path, std::string& err
   return recording;
 }
 
+#ifdef _WIN32
+// Windows has no mkdtemp: a new folder named from the process and a
+// counter, made by the one call that fails when the name is taken.
+std::string MakeTemporaryFolder(std::string& error) {
+  std::error_code ec;
+  const std::filesystem::path parent = std::filesystem::temp_directory_path(ec);
+  if (ec) {
+    error = "no temporary folder: " + ec.message();
+    return {};
+  }
+  static unsigned long long made = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string name = std::to_string(::_getpid()) + "-" + std::to_string(++made);
+    const std::filesystem::path folder = parent / ("zenthopulas-replay-" + name);
+    if (std::filesystem::create_directory(folder, ec)) return folder.generic_string();
+    if (ec) break;
+  }
+  error = "cannot make a temporary folder in " + parent.string() + (ec ? ": " + ec.message() : std::string());
+  return {};
+}
+#else
 std::string MakeTemporaryFolder(std::string& error) {
   // The system's temporary folder: TMPDIR, or /tmp.
   const char* named = std::getenv("TMPDIR");
@@ -54,6 +78,7 @@ std::string MakeTemporaryFolder(std::string& error) {
   }
   return pattern;
 }
+#endif
 
 TemporaryFolder::~TemporaryFolder() {
   std::error_code ec;

@@ -12,6 +12,7 @@
 
 #include <strings.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <limits>
@@ -29,12 +30,13 @@ using tcp = asio::ip::tcp;
 struct HttpService {
   HttpSettings settings;
   HttpHandlers handlers;
+  std::atomic<int> open{0};      // connections served
+  std::atomic<int> refusing{0};  // connections being refused
+  // After the counts: the connections left in it when it goes count down.
   asio::io_context io;
   tcp::acceptor acceptor{io};
   asio::thread_pool pool;
   std::vector<std::thread> threads;
-  std::atomic<int> open{0};     // connections served
-  std::atomic<int> refusing{0};  // connections being refused
   explicit HttpService(int handlerThreads) : pool(static_cast<std::size_t>(handlerThreads)) {}
 };
 
@@ -93,25 +95,31 @@ std::string PeerOf(const tcp::socket& socket) {
 
 // Closes the sending side at once, and the socket once the client's
 // unread bytes are drained or the time is up.
+struct Linger : std::enable_shared_from_this<Linger> {
+  std::shared_ptr<beast::tcp_stream> stream;
+  std::function<void()> done;
+  std::array<char, 4096> scratch{};
+  std::size_t drained = 0;
+
+  void Next() {
+    stream->async_read_some(asio::buffer(scratch), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+      self->drained += n;
+      if (!ec && self->drained <= kLingerBytes) return self->Next();
+      beast::error_code ignored;
+      self->stream->socket().close(ignored);
+      if (self->done) self->done();
+    });
+  }
+};
+
 void CloseSoftly(std::shared_ptr<beast::tcp_stream> stream, std::function<void()> done) {
   beast::error_code ignored;
   stream->socket().shutdown(tcp::socket::shutdown_send, ignored);
   stream->expires_after(std::chrono::seconds(kLingerSeconds));
-  auto scratch = std::make_shared<std::array<char, 4096>>();
-  auto drained = std::make_shared<std::size_t>(0);
-  auto step = std::make_shared<std::function<void(beast::error_code, std::size_t)>>();
-  *step = [stream, scratch, drained, step, done](beast::error_code ec, std::size_t n) {
-    *drained += n;
-    if (ec || *drained > kLingerBytes) {
-      beast::error_code ignored;
-      stream->socket().close(ignored);
-      *step = nullptr;  // the cycle through the captured pointer ends here
-      if (done) done();
-      return;
-    }
-    stream->async_read_some(asio::buffer(*scratch), *step);
-  };
-  stream->async_read_some(asio::buffer(*scratch), *step);
+  auto linger = std::make_shared<Linger>();
+  linger->stream = std::move(stream);
+  linger->done = std::move(done);
+  linger->Next();
 }
 
 class Session : public std::enable_shared_from_this<Session> {

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   std::string error;
   const auto command = ParseScoresCommand(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!command) {
-    std::fprintf(stderr, "zenthopulas-scores: %s\n%s", error.c_str(), kScoresUsage);
+    // The problem, and where the usage is: the whole of it would bury the one line that matters.
+    std::fprintf(stderr, "zenthopulas-scores: %s\nzenthopulas-scores --help shows the usage\n", error.c_str());
     return 2;
   }
   switch (command->kind) {

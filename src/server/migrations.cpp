@@ -25,6 +25,25 @@ std::string FirstSchema(const std::string& id, const std::string& blob) {
          " bytes " + blob + " NOT NULL);";
 }
 
+// Games known by their marks, and the boards' summary; the same in either
+// dialect. A mark is a digest of a verified game: its state `at_present`
+// presents into it ('state'), the state it ended in ('end'), the input it was
+// played with ('input'), or a removed run's canonical recording
+// ('recording'); at_present is 0 but for 'state'. Marks name the run they
+// came from and stay when it is removed, so its game stays refused. The
+// runs verified before marks existed keep their input as one.
+constexpr const char* kGameMarks =
+    "CREATE TABLE game_marks ("
+    " kind TEXT NOT NULL CHECK (kind IN ('state', 'end', 'input', 'recording')),"
+    " digest TEXT NOT NULL,"
+    " at_present BIGINT NOT NULL,"
+    " run_id BIGINT NOT NULL,"
+    " PRIMARY KEY (kind, digest, at_present));"
+    "INSERT INTO game_marks (kind, digest, at_present, run_id)"
+    " SELECT 'input', game_key, 0, id FROM runs WHERE game_key IS NOT NULL;"
+    "CREATE TABLE boards (board TEXT PRIMARY KEY, runs BIGINT NOT NULL);"
+    "INSERT INTO boards (board, runs) SELECT board, COUNT(*) FROM runs WHERE state = 'verified' GROUP BY board;";
+
 constexpr const char* kThreeStates = "CHECK (state IN ('queued', 'verified', 'rejected'))";
 constexpr const char* kFourStates = "CHECK (state IN ('queued', 'held', 'verified', 'rejected'))";
 
@@ -45,11 +64,13 @@ const char* kQueueSchema =
 
 std::vector<Migration> SqliteMigrations() {
   return {{1, FirstSchema("INTEGER PRIMARY KEY AUTOINCREMENT", "BLOB")},
+          {2, kGameMarks},
           {3, kQueueSchema, {{kThreeStates, kFourStates}}}};
 }
 
 std::vector<Migration> PostgresMigrations() {
   return {{1, FirstSchema("BIGSERIAL PRIMARY KEY", "BYTEA")},
+          {2, kGameMarks},
           {3, std::string("ALTER TABLE runs DROP CONSTRAINT runs_state_check;"
                           "ALTER TABLE runs ADD CONSTRAINT runs_state_check ") +
                   kFourStates + ";" + kQueueSchema}};

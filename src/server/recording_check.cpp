@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "recording/input_script.h"
+#include "recording/recording.h"
+#include "shell/settings_files.h"
 
 namespace zo::scores {
 
@@ -39,7 +41,43 @@ void AppendLine(std::string& out, const std::vector<std::string_view>& fields) {
   out += '\n';
 }
 
+// A zo.cfg or zo.dat header line: missing, or bytes that decode.
+bool ReadFileLine(const std::vector<std::string_view>& f, std::optional<std::string>& bytes) {
+  if (f.size() == 2 && f[1] == "missing") return true;
+  std::string decoded;
+  if (f.size() < 2 || f.size() > 3 || f[1] != "bytes" || (f.size() == 3 && !DecodeRecordedBytes(f[2], decoded))) {
+    return false;
+  }
+  bytes = std::move(decoded);
+  return true;
+}
+
 }  // namespace
+
+std::string SettingsProblem(std::string_view zoCfg) {
+  const SettingsValues v = ReadSettingsText(zoCfg);
+  struct Line {
+    const char* name;
+    long long value;
+    bool reachable;
+  };
+  // Scale: the options screen's cycle, which only the scaled display steps;
+  // a file from either display variant may carry it, and it changes no play.
+  const bool scale = v.Scale == 1.0f || v.Scale == 2.0f || v.Scale == 2.5f || v.Scale == 3.2f;
+  const Line lines[] = {{"screen depth", v.SDepth, v.SDepth == 0 || v.SDepth == 16},
+                        {"scale", 0, scale},
+                        {"style", v.style, v.style >= 1 && v.style <= 3},
+                        {"backdrop", v.backdrop, v.backdrop >= 0 && v.backdrop <= 3},
+                        {"colour", v.colourMode, v.colourMode == 0 || v.colourMode == 1},
+                        {"bunkers", v.bunkerCount, v.bunkerCount >= 0 && v.bunkerCount <= 4}};
+  for (std::size_t i = 0; i < std::size(lines); ++i) {
+    if (lines[i].reachable) continue;
+    const std::string value = i == 1 ? std::to_string(v.Scale) : std::to_string(lines[i].value);
+    return "settings out of range: zo.cfg line " + std::to_string(i + 1) + " (" + lines[i].name + ") is " +
+           value.substr(0, 20);
+  }
+  return {};
+}
 
 RecordingFacts ReadRecordingFacts(std::string_view bytes) {
   RecordingFacts facts;
@@ -74,11 +112,19 @@ RecordingFacts ReadRecordingFacts(std::string_view bytes) {
         }
         break;
       case 3:
-      case 4:
-        if (f[0] != (header == 3 ? "zo.cfg" : "zo.dat")) {
-          facts.problem = "damaged recording: " + at + "expected the " + (header == 3 ? "zo.cfg" : "zo.dat") + " line";
+      case 4: {
+        const char* name = header == 3 ? "zo.cfg" : "zo.dat";
+        std::optional<std::string> bytes;
+        if (f[0] != name) {
+          facts.problem = "damaged recording: " + at + "expected the " + name + " line";
+        } else if (!ReadFileLine(f, bytes)) {
+          facts.problem = "damaged recording: " + at + "bad " + name + " line";
+        } else if (header == 3 && bytes) {
+          // Missing, it is made with the start values.
+          facts.problem = SettingsProblem(*bytes);
         }
         break;
+      }
       default:
         break;
     }

@@ -1,6 +1,6 @@
 #pragma once
 // What the server reads of a recording before it replays it: the header's
-// format, program version and display variant, and the end line. The replay
+// format, program version, display variant and settings, and the end line. The replay
 // itself (by the runner) reads everything else.
 #include <string>
 #include <string_view>
@@ -17,8 +17,13 @@ struct RecordingFacts {
 };
 
 // Checks the header and the end line. `problem` starts with "damaged
-// recording", "unknown version" or "cut short".
+// recording", "unknown version", "settings out of range" or "cut short".
 RecordingFacts ReadRecordingFacts(std::string_view bytes);
+
+// Each value of a recorded zo.cfg, read as the game reads it, must be one the
+// options screen can give (an edited file could invent boards of its own).
+// Empty when they all are; else "settings out of range: ...".
+std::string SettingsProblem(std::string_view zoCfg);
 
 // The recording with blank lines, comments and spacing left out: two
 // recordings with the same header and input have the same canonical text.

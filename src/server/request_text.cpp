@@ -190,27 +190,22 @@ bool EntityTagMatches(std::string_view ifNoneMatch, std::string_view tag) {
 
 bool SameSite(std::string_view origin, std::string_view host) {
   std::string_view authority;
-  int defaultPort = 0;
-  for (const auto& [scheme, port] : {std::pair<std::string_view, int>{"http://", 80}, {"https://", 443}}) {
-    if (origin.substr(0, scheme.size()) == scheme) {
-      authority = origin.substr(scheme.size());
-      defaultPort = port;
-    }
+  for (const std::string_view scheme : {"http://", "https://"}) {
+    if (origin.substr(0, scheme.size()) == scheme) authority = origin.substr(scheme.size());
   }
-  if (authority.empty() || host.empty()) return false;
-  // Both sides written with their port, so that "x" and "x:80" are one site.
-  const auto withPort = [defaultPort](std::string_view text) {
-    std::string out(text);
-    const auto close = out.rfind(']');
-    const auto colon = out.rfind(':');
-    if (colon == std::string::npos || (close != std::string::npos && colon < close)) {
-      out += ":" + std::to_string(defaultPort);
+  // The host names alone: a proxy in front may pass the Host without the
+  // port the browser used, and ports of one host are one site.
+  const auto name = [](std::string_view text) {
+    const auto close = text.rfind(']');
+    const auto colon = text.rfind(':');
+    if (colon != std::string_view::npos && (close == std::string_view::npos || colon > close)) {
+      text = text.substr(0, colon);
     }
-    return out;
+    return text;
   };
-  const std::string a = withPort(authority);
-  const std::string b = withPort(host);
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+  const std::string_view a = name(authority);
+  const std::string_view b = name(host);
+  return !a.empty() && a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::optional<std::string> WebFilePath(std::string_view path) {

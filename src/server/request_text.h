@@ -52,8 +52,9 @@ ByteRange ParseByteRange(std::string_view header, long long size);
 // Whether an If-None-Match value names `tag` (a quoted entity tag) or is "*".
 bool EntityTagMatches(std::string_view ifNoneMatch, std::string_view tag);
 
-// Whether an Origin header ("http://host:port") names the site of the
-// request's own Host header. "null" and anything unreadable are another site.
+// Whether an Origin header ("http://host:port") names the host of the
+// request's own Host header (ports aside). "null" and anything unreadable
+// are another site.
 bool SameSite(std::string_view origin, std::string_view host);
 
 // A request path as a file path under the browser build's folder ("/" as

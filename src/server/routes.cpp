@@ -140,9 +140,12 @@ void Submit(RouteContext& context, HttpRequest& req, HttpResponse& res) {
                                  : "too many of your runs are waiting for their verdict; send more once they are judged");
     }
     if (added.duplicateOf) {
+      // A copy of a copy is a copy of the first.
+      const auto earlier = store.Get(added.duplicateOf);
+      const bool copy = earlier && earlier->reason && earlier->reason->starts_with(kCopyOf);
       return Reply(res, 409, json{{"id", added.duplicateOf},
                                   {"state", "rejected"},
-                                  {"reason", "duplicate of run " + std::to_string(added.duplicateOf)}});
+                                  {"reason", copy ? *earlier->reason : CopyReason(added.duplicateOf)}});
     }
     SetHeader(res, "Location", "/api/runs/" + std::to_string(added.id));
     Reply(res, 202, json{{"id", added.id}, {"state", "queued"}});
@@ -335,7 +338,7 @@ bool IsRead(std::string_view method) { return method == "GET" || method == "HEAD
 
 // The route for a request (HEAD as GET), or null.
 const Route* FindRoute(const RouteContext& context, HttpRequest& req) {
-  const std::string_view method = req.method == "HEAD" ? "GET" : req.method;
+  const std::string_view method = req.method == "HEAD" ? std::string_view("GET") : std::string_view(req.method);
   for (const Route& route : kRoutes) {
     if (route.method == method && Matches(route.pattern, req.path, req.matches)) return &route;
   }

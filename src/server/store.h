@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zo::scores {
@@ -65,6 +66,13 @@ struct Claim {
   std::optional<long long> claimedScore;
 };
 
+// A digest that marks a verified game (see migrations.cpp, game_marks).
+struct GameMark {
+  std::string kind;  // "state", "end" or "input"
+  std::string digest;
+  long long at = 0;  // presents into the game, for "state"
+};
+
 struct Verdict {
   bool verified = false;
   long long score = 0;
@@ -73,6 +81,9 @@ struct Verdict {
   long long presents = 0;
   std::string reason;   // rejected: why
   std::string gameKey;  // verified: hash of the input the game was played with
+  // Verified: what identifies the game. A game that has any of an earlier
+  // run's marks is a copy of it.
+  std::vector<GameMark> marks;
 };
 
 // The queue as the database has it, for the server's metrics and health.
@@ -106,12 +117,16 @@ class Store {
   virtual std::optional<std::string> Recording(long long id) = 0;
   // Verified runs of the board, highest score first (then the earlier run).
   virtual std::vector<RunInfo> Top(const std::string& board, int limit) = 0;
+  // The boards with verified runs, from their summary.
   virtual std::vector<std::string> Boards() = 0;
   // Claims a queued run whose claim is free or has lapsed and whose wait is
   // over, for `leaseMs`: the oldest of a sender holding fewer than half of
   // the claims in flight, or else the oldest. A lapsed claim counts as a fault.
   virtual std::optional<Claim> ClaimNext(const std::string& token, long long leaseMs) = 0;
-  // Enters the verdict if the claim is still this worker's.
+  // Enters the verdict if the claim is still this worker's. A verified game
+  // that has a mark of an earlier run (removed ones too) is rejected as a
+  // copy of the earliest such run; else its marks are kept, in the same
+  // transaction, and its board counted.
   virtual FinishOutcome Finish(const Claim& claim, const Verdict& verdict) = 0;
   // Gives a claim back to the queue at once, not counted as a try (the worker is stopping).
   virtual void Release(const Claim& claim) = 0;
@@ -126,9 +141,14 @@ class Store {
   virtual long long PruneRejected(long long ageMs) = 0;
   // Extends a claim still this worker's to `leaseMs` from now; false when it is not.
   virtual bool Renew(const Claim& claim, long long leaseMs) = 0;
+  // Removes the run; a verified one's marks stay, with its recording's.
   virtual bool Remove(long long id) = 0;
   virtual QueueFacts Facts() = 0;
 };
+
+// The reason a copy of run `first`'s game is refused with: kCopyOf and the id.
+inline constexpr std::string_view kCopyOf = "copy of run ";
+std::string CopyReason(long long first);
 
 // `url`: "sqlite:PATH" or "postgresql://..." (also "postgres://...").
 // Throws StoreUnavailable when it cannot connect, std::invalid_argument on a bad URL.

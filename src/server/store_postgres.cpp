@@ -91,6 +91,34 @@ RunInfo ReadRun(const Result& r, int row) {
   return run;
 }
 
+// The marks as three arrays ($1 kinds, $2 digests, $3 presents), read as
+// rows c(kind, digest, at_present) by kMarkRows.
+constexpr const char* kMarkRows = "unnest($1::text[], $2::text[], $3::bigint[]) AS c(kind, digest, at_present)";
+
+std::string ArrayText(const std::vector<std::string>& items) {
+  std::string text = "{";
+  for (const std::string& item : items) {
+    if (text.size() > 1) text += ',';
+    text += '"';
+    for (const char c : item) {
+      if (c == '"' || c == '\\') text += '\\';
+      text += c;
+    }
+    text += '"';
+  }
+  return text + "}";
+}
+
+Params MarkArrays(const std::vector<GameMark>& marks) {
+  std::vector<std::string> kinds, digests, ats;
+  for (const GameMark& mark : marks) {
+    kinds.push_back(mark.kind);
+    digests.push_back(mark.digest);
+    ats.push_back(std::to_string(mark.at));
+  }
+  return Params().Add(ArrayText(kinds)).Add(ArrayText(digests)).Add(ArrayText(ats));
+}
+
 class PostgresStore : public Store {
  public:
   explicit PostgresStore(const std::string& url) {
@@ -136,7 +164,9 @@ class PostgresStore : public Store {
         if (limits.perMinute > 0 && counts.Int(0, 0) >= limits.perMinute) result.refused = InsertRefusal::TooFast;
         if (limits.queued > 0 && counts.Int(0, 1) >= limits.queued) result.refused = InsertRefusal::TooManyQueued;
       }
-      const Result first = Run("SELECT id FROM runs WHERE recording_key = $1", Params().Add(run.recordingKey));
+      const Result first = Run("SELECT id FROM runs WHERE recording_key = $1 UNION ALL SELECT run_id FROM game_marks"
+                               " WHERE kind = 'recording' AND digest = $1 AND at_present = 0",
+                               Params().Add(run.recordingKey));
       if (first.Rows() > 0) {
         result = {0, first.Int(0, 0), InsertRefusal::None};
         return;
@@ -176,7 +206,7 @@ class PostgresStore : public Store {
   }
 
   std::vector<std::string> Boards() override {
-    const Result r = Run("SELECT DISTINCT board FROM runs WHERE state = 'verified' ORDER BY board");
+    const Result r = Run("SELECT board FROM boards WHERE runs > 0 ORDER BY board");
     std::vector<std::string> boards;
     for (int i = 0; i < r.Rows(); ++i) boards.push_back(r.Text(i, 0));
     return boards;
@@ -217,11 +247,16 @@ class PostgresStore : public Store {
         return;
       }
       std::string reason = verdict.reason;
+      const Params marks = MarkArrays(verdict.marks);
       if (verdict.verified) {
-        const Result same = Run("SELECT id FROM runs WHERE game_key = $1", Params().Add(verdict.gameKey));
-        if (same.Rows() > 0) {
-          outcome = {FinishResult::DuplicateGame, same.Int(0, 0)};
-          reason = "duplicate of run " + std::to_string(outcome.duplicateOf);
+        // Two copies finishing at once: the second's insertion of the marks
+        // meets the first's, and its next try finds them here.
+        const Result first = Run("SELECT MIN(m.run_id) FROM game_marks m JOIN " + std::string(kMarkRows) +
+                                     " ON m.kind = c.kind AND m.digest = c.digest AND m.at_present = c.at_present",
+                                 marks);
+        if (!first.Null(0, 0)) {
+          outcome = {FinishResult::DuplicateGame, first.Int(0, 0)};
+          reason = CopyReason(outcome.duplicateOf);
         }
       }
       const std::string now = kNowMs;
@@ -230,6 +265,12 @@ class PostgresStore : public Store {
             " finished_ms = " + now + ", claim_token = NULL WHERE id = $1",
             Params().Add(claim.id).Add(verdict.score).Add(verdict.wave).Add(verdict.board).Add(verdict.presents).Add(
                 verdict.gameKey));
+        Params owned = marks;
+        Run("INSERT INTO game_marks (kind, digest, at_present, run_id) SELECT c.kind, c.digest, c.at_present, $4 FROM " +
+                std::string(kMarkRows),
+            owned.Add(claim.id));
+        Run("INSERT INTO boards (board, runs) VALUES ($1, 1) ON CONFLICT (board) DO UPDATE SET runs = boards.runs + 1",
+            Params().Add(verdict.board));
       } else {
         Run("UPDATE runs SET state = 'rejected', reason = $2, finished_ms = " + now +
                 ", claim_token = NULL WHERE id = $1",
@@ -309,7 +350,14 @@ class PostgresStore : public Store {
     bool found = false;
     Transaction([&] {
       Run("DELETE FROM recordings WHERE run_id = $1", Params().Add(id));
-      found = Run("DELETE FROM runs WHERE id = $1 RETURNING id", Params().Add(id)).Rows() > 0;
+      const Result gone = Run("DELETE FROM runs WHERE id = $1 RETURNING state, board, recording_key", Params().Add(id));
+      found = gone.Rows() > 0;
+      if (found && gone.Text(0, 0) == "verified") {
+        Run("UPDATE boards SET runs = runs - 1 WHERE board = $1", Params().Add(gone.Text(0, 1)));
+        Run("INSERT INTO game_marks (kind, digest, at_present, run_id) VALUES ('recording', $1, 0, $2)"
+            " ON CONFLICT DO NOTHING",
+            Params().Add(gone.Text(0, 2)).Add(id));
+      }
     });
     return found;
   }

@@ -63,6 +63,11 @@ class Statement {
     if (rc == SQLITE_DONE) return false;
     Fail(rc);
   }
+  // Ready to run again with new values.
+  void Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
   long long Int(int col) { return sqlite3_column_int64(stmt_, col); }
   std::optional<long long> OptInt(int col) {
     if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::nullopt;
@@ -165,7 +170,9 @@ class SqliteStore : public Store {
     Exec("BEGIN IMMEDIATE");
     try {
       {
-        Statement s(db_, "SELECT id FROM runs WHERE recording_key = ?1");
+        Statement s(db_,
+                    "SELECT id FROM runs WHERE recording_key = ?1"
+                    " UNION ALL SELECT run_id FROM game_marks WHERE kind = 'recording' AND digest = ?1 AND at_present = 0");
         if (s.Bind(1, run.recordingKey).Step()) result.duplicateOf = s.Int(0);
       }
       const bool counted = result.duplicateOf == 0 && !run.clientKey.empty();
@@ -223,7 +230,7 @@ class SqliteStore : public Store {
   }
 
   std::vector<std::string> Boards() override {
-    Statement s(db_, "SELECT DISTINCT board FROM runs WHERE state = 'verified' ORDER BY board");
+    Statement s(db_, "SELECT board FROM boards WHERE runs > 0 ORDER BY board");
     std::vector<std::string> boards;
     while (s.Step()) boards.push_back(s.Text(0));
     return boards;
@@ -276,10 +283,9 @@ class SqliteStore : public Store {
       }
       std::string reason = verdict.reason;
       if (outcome.result == FinishResult::Done && verdict.verified) {
-        Statement s(db_, "SELECT id FROM runs WHERE game_key = ?1");
-        if (s.Bind(1, verdict.gameKey).Step()) {
-          outcome = {FinishResult::DuplicateGame, s.Int(0)};
-          reason = "duplicate of run " + std::to_string(outcome.duplicateOf);
+        if (const long long first = EarliestMarked(verdict.marks)) {
+          outcome = {FinishResult::DuplicateGame, first};
+          reason = CopyReason(first);
         }
       }
       if (outcome.result != FinishResult::ClaimLost) {
@@ -297,6 +303,12 @@ class SqliteStore : public Store {
           s.Bind(8, reason);
         }
         s.Step();
+        if (verified) {
+          for (const GameMark& mark : verdict.marks) AddMark(mark.kind, mark.digest, mark.at, claim.id);
+          Statement(db_, "INSERT INTO boards (board, runs) VALUES (?1, 1) ON CONFLICT (board) DO UPDATE SET runs = runs + 1")
+              .Bind(1, verdict.board)
+              .Step();
+        }
       }
       Exec("COMMIT");
     } catch (...) {
@@ -396,8 +408,12 @@ class SqliteStore : public Store {
     Exec("BEGIN IMMEDIATE");
     try {
       Statement(db_, "DELETE FROM recordings WHERE run_id = ?1").Bind(1, id).Step();
-      Statement s(db_, "DELETE FROM runs WHERE id = ?1 RETURNING id");
+      Statement s(db_, "DELETE FROM runs WHERE id = ?1 RETURNING state, board, recording_key");
       const bool found = s.Bind(1, id).Step();
+      if (found && s.Text(0) == "verified") {
+        Statement(db_, "UPDATE boards SET runs = runs - 1 WHERE board = ?1").Bind(1, s.Text(1)).Step();
+        AddMark("recording", s.Text(2), 0, id);
+      }
       if (found) s.Step();
       Exec("COMMIT");
       return found;
@@ -453,6 +469,27 @@ class SqliteStore : public Store {
     const std::string text = std::string("sqlite: ") + (message ? message : sqlite3_errstr(rc));
     sqlite3_free(message);
     Throw(rc, text);
+  }
+
+  // The earliest run that has any of these marks; 0: none.
+  long long EarliestMarked(const std::vector<GameMark>& marks) {
+    long long first = 0;
+    Statement s(db_, "SELECT run_id FROM game_marks WHERE kind = ?1 AND digest = ?2 AND at_present = ?3");
+    for (const GameMark& mark : marks) {
+      s.Bind(1, mark.kind).Bind(2, mark.digest).Bind(3, mark.at);
+      if (s.Step() && (first == 0 || s.Int(0) < first)) first = s.Int(0);
+      s.Reset();
+    }
+    return first;
+  }
+
+  void AddMark(const std::string& kind, const std::string& digest, long long at, long long runId) {
+    Statement(db_, "INSERT INTO game_marks (kind, digest, at_present, run_id) VALUES (?1, ?2, ?3, ?4)")
+        .Bind(1, kind)
+        .Bind(2, digest)
+        .Bind(3, at)
+        .Bind(4, runId)
+        .Step();
   }
 
   void Rollback() {

@@ -23,6 +23,25 @@ bool ReadFlag(const nlohmann::json& line, const char* name, bool& out, bool requ
   return true;
 }
 
+bool IsDigest(const nlohmann::json& value) {
+  if (!value.is_string()) return false;
+  const auto& text = value.get_ref<const std::string&>();
+  return text.size() == 16 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// "[[AT, DIGEST], ...]", AT rising and within the game.
+bool ReadCheckpoints(const nlohmann::json& line, GameSummary& game) {
+  const auto it = line.find("checkpoints");
+  if (it == line.end() || !it->is_array()) return false;
+  for (const auto& point : *it) {
+    if (!point.is_array() || point.size() != 2 || !point[0].is_number_integer() || !IsDigest(point[1])) return false;
+    const auto at = point[0].get<long long>();
+    if (at <= (game.checkpoints.empty() ? 0 : game.checkpoints.back().at) || at > game.presents) return false;
+    game.checkpoints.push_back({at, point[1].get<std::string>()});
+  }
+  return true;
+}
+
 std::optional<GameSummary> ReadGame(std::string_view text) {
   const auto line = nlohmann::json::parse(text, nullptr, false);
   if (line.is_discarded() || !line.is_object()) return std::nullopt;
@@ -32,10 +51,12 @@ std::optional<GameSummary> ReadGame(std::string_view text) {
       !ReadInteger(line, "wave", game.wave, kBig) || !ReadInteger(line, "presents", game.presents, kBig) ||
       !ReadInteger(line, "start", game.start, kBig) || !ReadInteger(line, "end", game.end, kBig) ||
       !ReadInteger(line, "bunkerCount", game.bunkerCount, 1000) || !ReadFlag(line, "kept", game.kept, true) ||
-      !ReadFlag(line, "cutShort", game.cutShort, false) || game.end < game.start ||
-      game.presents != game.end - game.start) {
+      !ReadFlag(line, "cutShort", game.cutShort, false) || !ReadInteger(line, "style", game.style, 1000) ||
+      game.end < game.start || game.presents != game.end - game.start || !ReadCheckpoints(line, game) ||
+      !line.contains("endDigest") || !IsDigest(line["endDigest"])) {
     return std::nullopt;
   }
+  game.endDigest = line["endDigest"].get<std::string>();
   return game;
 }
 
@@ -73,6 +94,10 @@ std::optional<GameSummary> KeptGame(const Summary& summary) {
   return kept;
 }
 
-std::string BoardOf(const GameSummary& game) { return "bunkers-" + std::to_string(game.bunkerCount); }
+std::string BoardOf(const GameSummary& game) {
+  std::string board = "bunkers-" + std::to_string(game.bunkerCount);
+  if (game.style != 1) board += "-style-" + std::to_string(game.style);
+  return board;
+}
 
 }  // namespace zo::scores

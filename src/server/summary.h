@@ -8,6 +8,12 @@
 
 namespace zo::scores {
 
+// The game's state digest (16 hexadecimal digits) `at` presents into it.
+struct GameCheckpoint {
+  long long at = 0;
+  std::string digest;
+};
+
 struct GameSummary {
   long long game = 0;
   long long score = 0;
@@ -16,8 +22,11 @@ struct GameSummary {
   long long start = 0;
   long long end = 0;       // the game over's present
   long long bunkerCount = 0;
+  long long style = 0;
   bool kept = false;
   bool cutShort = false;
+  std::vector<GameCheckpoint> checkpoints;  // every ten seconds of play, in order
+  std::string endDigest;                    // the state it ended in
 };
 
 struct Summary {
@@ -32,7 +41,9 @@ Summary ParseSummary(std::string_view text);
 // The game the table enters: the one marked kept, or else none.
 std::optional<GameSummary> KeptGame(const Summary& summary);
 
-// The board a game belongs to: one per setting that changes play.
+// The board a game belongs to: one per value of each setting that changes
+// play (the bunkers and the sprite style; the style's first value keeps the
+// name boards had before the style was part of it).
 std::string BoardOf(const GameSummary& game);
 
 }  // namespace zo::scores

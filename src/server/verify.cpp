@@ -36,6 +36,19 @@ std::string FirstLine(const std::string& text) {
   return line;
 }
 
+// What identifies a verified game: its state from thirty seconds of play on
+// (no two players reach the same state that far in), the state it ended in,
+// and the input it was played with.
+std::vector<GameMark> GameMarks(const GameSummary& game, const std::string& gameKey) {
+  std::vector<GameMark> marks;
+  for (const GameCheckpoint& point : game.checkpoints) {
+    if (point.at >= kCopyFromPresent) marks.push_back({"state", point.digest, point.at});
+  }
+  marks.push_back({"end", game.endDigest, 0});
+  marks.push_back({"input", gameKey, 0});
+  return marks;
+}
+
 // The verdict from the replay's end and output.
 Verdict Judge(const SandboxResult& run, const RecordingFacts& facts, const std::string& recording) {
   if (!run.started) return Rejected("the replay could not start: " + run.error);
@@ -57,6 +70,11 @@ Verdict Judge(const SandboxResult& run, const RecordingFacts& facts, const std::
   const auto kept = KeptGame(summary);
   if (!kept) return Rejected("no completed game");
   if (kept->end > facts.lastPresent) return Rejected("damaged recording: its game ends after its end line");
+  // The header's settings were checked; the options screen keeps them in range.
+  if (kept->style < 1 || kept->style > 3 || kept->bunkerCount > 4) {
+    return Rejected("settings out of range: the game was played with style " + std::to_string(kept->style) +
+                    " and " + std::to_string(kept->bunkerCount) + " bunkers");
+  }
   Verdict verdict;
   verdict.verified = true;
   verdict.score = kept->score;
@@ -64,6 +82,7 @@ Verdict Judge(const SandboxResult& run, const RecordingFacts& facts, const std::
   verdict.board = BoardOf(*kept);
   verdict.presents = kept->presents;
   verdict.gameKey = Sha256Hex(CanonicalPrefix(recording, kept->end));
+  verdict.marks = GameMarks(*kept, verdict.gameKey);
   return verdict;
 }
 

@@ -10,6 +10,9 @@
 
 namespace zo::scores {
 
+// A game whose state matches an earlier one's from here on is a copy:
+// thirty seconds at the game's 60 presents a second.
+inline constexpr long long kCopyFromPresent = 30 * 60;
 inline constexpr long long kDefaultPresentCap = 2LL * 60 * 60 * 60;  // two hours at 60 presents a second
 
 struct Runner {

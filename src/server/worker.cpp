@@ -51,7 +51,7 @@ void Enter(StorePool& pool, const Claim& claim, const Verdict& verdict, const Wo
       if (outcome.result == FinishResult::ClaimLost) {
         Log(RunName(claim) + "its claim lapsed before the verdict; another worker has it");
       } else if (outcome.result == FinishResult::DuplicateGame) {
-        Log(RunName(claim) + "rejected: duplicate of run " + std::to_string(outcome.duplicateOf) + during);
+        Log(RunName(claim) + "rejected: " + CopyReason(outcome.duplicateOf) + during);
       } else {
         Log(Describe(claim, verdict) + during);
       }

@@ -1,5 +1,7 @@
 #include "shell/desktop_options.h"
 
+#include <charconv>
+
 namespace zo {
 
 std::optional<DesktopOptions> ParseDesktopOptions(const std::vector<std::string>& args, std::string& error) {
@@ -12,6 +14,18 @@ std::optional<DesktopOptions> ParseDesktopOptions(const std::vector<std::string>
     }
     if (flag == "--version") {
       options.version = true;
+      continue;
+    }
+    if (flag == "--game") {
+      int number = 0;
+      const std::string text = i + 1 < args.size() ? args[i + 1] : "";
+      const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), number);
+      if (problem != std::errc() || end != text.data() + text.size() || number < 1) {
+        error = text.empty() ? "missing value for --game" : "--game " + text + ": not a game number (1 or more)";
+        return std::nullopt;
+      }
+      options.game = number;
+      ++i;
       continue;
     }
     std::string* value = flag == "--record" ? &options.record
@@ -27,6 +41,10 @@ std::optional<DesktopOptions> ParseDesktopOptions(const std::vector<std::string>
       return std::nullopt;
     }
     *value = args[++i];
+  }
+  if (options.game > 0 && options.replay.empty()) {
+    error = "--game needs --replay";
+    return std::nullopt;
   }
   if (!options.record.empty() && !options.replay.empty()) {
     error = "--record and --replay cannot be used together";

@@ -7,10 +7,12 @@
 namespace zo {
 
 inline constexpr const char* kDesktopUsage =
-    "usage: zenthopulas [--record FILE] [--replay FILE] [--trace FILE] [--help] [--version]\n"
+    "usage: zenthopulas [--record FILE] [--replay FILE [--game N]] [--trace FILE] [--help] [--version]\n"
     "  --record FILE   write a recording of this run to FILE\n"
-    "  --replay FILE   show the recording FILE at the normal pace; keys and joystick\n"
-    "                  are ignored, the close box ends it; zo.cfg and zo.dat are not touched\n"
+    "  --replay FILE   show the last game the recording FILE completes, at the normal pace;\n"
+    "                  keys and joystick are ignored, Escape or the close box ends it;\n"
+    "                  zo.cfg and zo.dat are not touched\n"
+    "  --game N        with --replay: show the recording's N-th game instead (1: the first)\n"
     "  --trace FILE    write the state at every present to FILE as JSON lines (-: standard output)\n"
     "  --help          show this text\n"
     "  --version       show the program's name and version\n";
@@ -21,6 +23,7 @@ struct DesktopOptions {
   std::string record;  // empty: none
   std::string replay;
   std::string trace;
+  int game = 0;  // with replay: the game shown; 0: the last completed
 };
 
 // Empty optional on a bad command line; error then says why.

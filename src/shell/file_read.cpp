@@ -8,6 +8,15 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef _WIN32
+// Windows has no devices to keep from blocking, no terminals to acquire and
+// no exec to close files on; its one flag of its own keeps the bytes as
+// they are (no line-end translation).
+#define O_NONBLOCK 0
+#define O_NOCTTY 0
+#define O_CLOEXEC O_BINARY
+#endif
+
 namespace zo {
 
 namespace {

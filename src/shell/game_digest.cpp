@@ -1,7 +1,7 @@
 #include "shell/game_digest.h"
 
-#include <bit>
 #include <cstdio>
+#include <cstring>
 
 #include "shell/pacing.h"
 #include "shell/program.h"
@@ -22,7 +22,12 @@ class Digest {
     const auto u = static_cast<std::uint32_t>(v);
     for (int shift = 0; shift < 32; shift += 8) Byte(static_cast<std::uint8_t>(u >> shift));
   }
-  void Real(float v) { Int(std::bit_cast<std::int32_t>(v)); }
+  // memcpy rather than std::bit_cast, which the browser build's library lacks.
+  void Real(float v) {
+    std::int32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    Int(bits);
+  }
   void Flag(bool v) { Byte(v ? 1 : 0); }
   template <typename List, typename Entry>
   void Rows(const List& list, Entry entry) {

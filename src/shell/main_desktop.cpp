@@ -13,6 +13,7 @@
 #include "shell/standard_streams.h"
 #include "shell/stop_signals.h"
 #include "shell/trace.h"
+#include "shell/watched_game.h"
 
 namespace {
 
@@ -49,6 +50,14 @@ int main(int argc, char** argv) {
     recording = zo::LoadRecording(options->replay, error);
     if (!recording) return Fail(error);
   }
+  // A replay shows one game of the recorded session: its last completed
+  // one, or the one asked for.
+  long long showFrom = 0;
+  if (recording) {
+    const std::optional<zo::GameResult> game = zo::FindWatchedGame(*recording, options->game, error);
+    if (!game && !error.empty()) return Fail(options->replay + ": " + error);
+    if (game) showFrom = game->start;
+  }
   // The player's files (and, in a replay, F10's pictures) go here; never
   // into whatever folder the game was started from.
   const std::string dataFolder = zo::FindSdlDataFolder(error);
@@ -73,6 +82,7 @@ int main(int argc, char** argv) {
     if (!options->record.empty() || !recording) recorder.emplace(options->record);
     zo::SessionOptions session;
     session.replay = recording ? &*recording : nullptr;
+    session.showFrom = showFrom;
     session.folder = replayFolder.path;
     if (recording) {
       session.shotFolder = dataFolder;  // F10 still saves for the player

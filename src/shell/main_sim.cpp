@@ -156,12 +156,20 @@ int main(int argc, char** argv) {
     session.recorder = &*recorder;
   }
   std::vector<zo::GameResult> games;
-  if (options->summary) session.gameEnded = [&games](const zo::GameResult& game) { games.push_back(game); };
+  // A recording that ends by a close inside a game was kept for that game,
+  // which it does not complete: none of its games is the kept one.
+  bool closedInGame = false;
+  if (options->summary) {
+    session.gameEnded = [&games](const zo::GameResult& game) { games.push_back(game); };
+    session.gameUnfinished = [&closedInGame](const zo::GameResult&) { closedInGame = true; };
+  }
 
   zo::CatchStopSignals();
   zo::HeadlessPlatform machine(dir);
   int status = zo::RunSession(machine, session);
-  for (const zo::GameResult& game : games) std::puts(SummaryLine(game, &game == &games.back(), input.cutShort).c_str());
+  for (const zo::GameResult& game : games) {
+    std::puts(SummaryLine(game, &game == &games.back() && !closedInGame, input.cutShort).c_str());
+  }
   if (!trace.Finish()) {
     std::fprintf(stderr, "zenthopulas-sim: cannot write the trace %s\n", options->trace.c_str());
     status = status == 0 ? 1 : status;

@@ -2,7 +2,8 @@
 // program runs its own. With ?trace the page gets the runner's
 // trace line at every present; with ?replay=NAME the fetched recording (or
 // input script) plays instead of the player, with its own zo.cfg and zo.dat
-// in a temporary folder, and ends after its last present. When the program
+// in a temporary folder, shown from the start of its last completed game (or
+// of game N with ?game=N), filling the page, and ends after its last present. When the program
 // ends the page says so, and a key press or a click starts it again (with
 // the player's input and files). With ?bench the page measures the play
 // frame instead and shows the figures. The page learns which screen is
@@ -18,19 +19,22 @@
 #include "platform/web/web_page.h"
 #include "platform/web/web_platform.h"
 #include "platform/web/web_storage.h"
-#include "shell/session.h"
 #include "recording/replay_files.h"
+#include "shell/session.h"
+#include "shell/watched_game.h"
 
 namespace {
 
 constexpr const char* kFolder = "/zenthopulas";
 constexpr unsigned kRestartPollMs = 50;
 
-// One run of the program: a replay's (with its files in `replayFolder`) or the player's.
-void Play(const zo::Recording* recording, const std::string& replayFolder, bool trace) {
+// One run of the program: a replay's (with its files in `replayFolder`,
+// shown from present `showFrom`) or the player's.
+void Play(const zo::Recording* recording, const std::string& replayFolder, bool trace, long long showFrom = 0) {
   zo::SessionOptions session;
   session.replay = recording;
   session.folder = replayFolder;
+  session.showFrom = showFrom;
   if (!recording) zo::LoadFilesFromPage(kFolder);
   if (trace) session.trace = zo::web::AppendTraceLine;
   session.screenShown = zo::web::ShowPageScreen;
@@ -57,6 +61,7 @@ void Play(const zo::Recording* recording, const std::string& replayFolder, bool 
     session.gameKept = [](const zo::GameResult& game) { zo::web::AnnounceKeptGame(game.score, game.wave); };
   }
   zo::WebPlatform platform(kFolder);
+  platform.fillPage = recording != nullptr;
   zo::web::PageStarted();
   zo::RunSession(platform, session);
 }
@@ -76,12 +81,17 @@ int main() {
     std::string error;
     const std::optional<zo::Recording> recording = zo::ParseRecording(*text, error);
     zo::TemporaryFolder folder;
-    if (!recording || !zo::MakeReplayFolder(*recording, folder, error)) {
+    std::optional<zo::GameResult> game;
+    if (recording && zo::MakeReplayFolder(*recording, folder, error)) {
+      game = zo::FindWatchedGame(*recording, zo::web::PageGameAsked(), error);
+    }
+    if (!recording || !error.empty()) {
       // One line: the file, the line number and what is wrong.
       zo::web::PageFailed("The recording cannot be played: " + zo::web::PageReplayName() + " " + error);
       return 2;
     }
-    Play(&*recording, folder.path, trace);
+    if (game) zo::web::AnnounceWatchedGame(game->number, game->score, game->wave);
+    Play(&*recording, folder.path, trace, game ? game->start : 0);
   } else {
     Play(nullptr, {}, trace);
   }

@@ -8,6 +8,9 @@ namespace zo {
 
 namespace {
 
+// Running ahead unpaced, the machine gets a turn this often.
+constexpr std::int64_t kTurnMs = 50;
+
 // Full screen only: up to a second of vsynced presents, each timed; three in
 // a row that take the period give or take a millisecond switch software
 // timing off.
@@ -65,7 +68,9 @@ void StartPacing(Program& program) {
   pacing.frameAccumulator = 0;
   pacing.deadline = static_cast<std::int64_t>(program.platform.Ticks());
   pacing.softwareTiming = true;
-  if (program.screen.SDepth != 0 && program.platform.HasVerticalBlank()) ProbeVerticalBlank(program);
+  if (program.screen.SDepth != 0 && !pacing.unpaced && program.platform.HasVerticalBlank()) {
+    ProbeVerticalBlank(program);
+  }
   pacing.lastShown = static_cast<std::int64_t>(program.platform.Ticks());
   pacing.earlyPresents = 0;
 }
@@ -75,7 +80,15 @@ void PresentFrame(Program& program) {
   Platform& platform = program.platform;
   const std::int64_t rate = PresentRate(program);
   AdvanceOneFrame(pacing, rate, pacing.frameMs, pacing.frameAccumulator);
-  if (!pacing.softwareTiming) {
+  if (pacing.unpaced) {
+    const std::int64_t now = static_cast<std::int64_t>(platform.Ticks());
+    pacing.deadline = now;
+    pacing.lastShown = now;
+    if (now - pacing.lastTurn >= kTurnMs) {
+      platform.Sleep(0);
+      pacing.lastTurn = now;
+    }
+  } else if (!pacing.softwareTiming) {
     platform.Show(program.canvas.picture, true);
     WatchVerticalBlank(pacing, static_cast<std::int64_t>(platform.Ticks()));
   } else {

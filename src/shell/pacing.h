@@ -23,6 +23,12 @@ struct Pacing {
   // vsynced presents in a row came back sooner than a vertical blank can.
   std::int64_t lastShown = 0;
   int earlyPresents = 0;
+  // Set: presents are neither shown nor waited for (a replay runs ahead to
+  // the part it shows); the deadline keeps up with the clock, so that pacing
+  // goes on at once when it is cleared. The machine gets a turn now and
+  // then (a page must stay answered).
+  bool unpaced = false;
+  std::int64_t lastTurn = 0;
 };
 
 // Presents a second: the display's refresh rate, 60 when it has none.

@@ -8,6 +8,7 @@
 #include "shell/game_digest.h"
 #include "shell/program.h"
 #include "shell/session_platform.h"
+#include "shell/settings_files.h"
 #include "shell/stop_signals.h"
 #include "shell/trace.h"
 
@@ -26,6 +27,13 @@ int RunSession(Platform& machine, const SessionOptions& options) {
   auto program = std::make_unique<Program>(platform);
   program->shotFolder = options.shotFolder;
   program->canvas.drawingOff = !options.drawing;
+  // Running ahead to the present shown.
+  const long long showFrom = options.replay ? options.showFrom : 0;
+  auto runAhead = [&](bool on) {
+    platform.quiet = on;
+    program->pacing.unpaced = on;
+  };
+  runAhead(showFrom > 1);
   long long presents = 0;
   std::string line;  // every present's trace line, in one buffer
   bool stopped = false;  // by the frame limit or the replay's end, not by the program
@@ -62,15 +70,8 @@ int RunSession(Platform& machine, const SessionOptions& options) {
       game = GameResult{};
     }
   };
-  program->afterPresent = [&](Program& p) {
-    ++presents;
-    if (options.recorder && presents == 1) options.recorder->Header(p.startSettings, p.startHiScore);
-    platform.Presented();
-    if (replay && options.endWithReplay && presents > options.replay->lastPresent) {
-      stopped = true;
-      throw ProgramEnd{0};
-    }
-    if (options.gameEnded || options.keepGames) followGames(p);
+  // What a present shown hands out: the trace line, a picture, the screen.
+  auto showPresent = [&](Program& p) {
     if (options.trace) {
       WriteTraceLine(line, p, presents, platform.Ticks(), p.sound.TakeStarts(), p.sound.TakeStops());
       options.trace(line);
@@ -81,6 +82,46 @@ int RunSession(Platform& machine, const SessionOptions& options) {
     if (options.screenShown && shownScreen != p.current) {
       shownScreen = p.current;
       options.screenShown(ScreenName(p.current));
+    }
+  };
+  // The program was closed inside a game; returns the status.
+  auto endUnfinishedGame = [&](Program& p, int ended) {
+    game.score = p.score;
+    game.wave = p.game.waveNumber;
+    game.end = presents;
+    if (options.gameUnfinished) options.gameUnfinished(game);
+    if (!options.keepGames || !options.recorder) return ended;
+    try {
+      if (p.score > p.hiScore) {
+        p.hiScore = p.score;
+        WriteHiScoreFile(p);
+      }
+    } catch (const ProgramEnd& end) {
+      ended = end.status;  // zo.dat could not be written: its message is out
+    }
+    for (const std::string& path : KeepGameRecording(p.folder, options.recorder->TextEndingAt(presents), false,
+                                                     options.keptHistory, true)) {
+      platform.FileSaved(path);
+    }
+    return ended;
+  };
+  program->afterPresent = [&](Program& p) {
+    ++presents;
+    if (options.recorder && presents == 1) options.recorder->Header(p.startSettings, p.startHiScore);
+    platform.Presented();
+    if (replay && options.endWithReplay && presents > options.replay->lastPresent) {
+      stopped = true;
+      throw ProgramEnd{0};
+    }
+    if (options.gameEnded || options.gameUnfinished || options.keepGames) followGames(p);
+    if (presents < showFrom) {
+      // The frame shown first, a game's, draws its whole picture: the ones
+      // before it need not be drawn.
+      p.canvas.drawingOff = !options.drawing || presents + 1 < showFrom;
+      if (presents + 1 == showFrom) runAhead(false);
+      p.sound.ForgetLog();
+    } else {
+      showPresent(p);
     }
     if (options.frames > 0 && presents >= options.frames) {
       stopped = true;
@@ -97,6 +138,7 @@ int RunSession(Platform& machine, const SessionOptions& options) {
     failure = caught;
     status = 1;
   }
+  if (game.start != 0 && !stopped && !failure) status = endUnfinishedGame(*program, status);
   if (const int signal = CaughtStopSignal(); signal != 0 && !failure) status = 128 + signal;
   if (options.trace && !stopped) options.trace(TraceExitLine(status));
   if (options.recorder) {

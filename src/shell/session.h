@@ -48,6 +48,11 @@ struct SessionOptions {
   bool endWithReplay = true;
   // With replay: the player's Escape leaves it, as the close box does.
   bool escapeLeavesReplay = false;
+  // With replay, above 1 (the first present of a game, or of the title):
+  // the presents before this one run ahead, neither paced, shown, drawn nor
+  // heard, and no screenshot is taken; the trace and the screens told begin
+  // at it (a watcher is shown one game, not the session before it).
+  long long showFrom = 0;
   // Set: the data folder answered instead of the machine's (a replay's files).
   std::string folder;
   // Set: where F10 saves, instead of the data folder.
@@ -64,9 +69,14 @@ struct SessionOptions {
   long long frames = 0;
   // Called for every game completed.
   std::function<void(const GameResult&)> gameEnded;
+  // Called when the program ends by itself (a close request) inside a game:
+  // that game so far, `end` its last present.
+  std::function<void(const GameResult&)> gameUnfinished;
   // With recorder: each completed game's recording is kept in the data
   // folder's recordings/ (recording/kept_games.h); `keptHistory` numbered
-  // ones, or last.txt when 0. `gameKept` is told once it is written.
+  // ones, or last.txt when 0. `gameKept` is told once it is written. A game
+  // closed before its end saves a better score as title entry would and is
+  // kept as unfinished.
   bool keepGames = false;
   int keptHistory = 20;
   std::size_t keptLimit = 0;  // above 0: a longer recording is not kept

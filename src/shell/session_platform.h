@@ -20,6 +20,7 @@ class SessionPlatform : public Platform {
   ReplaySource* replay = nullptr;   // set: input comes from here instead
   std::string folder;               // set: the data folder answered instead of the machine's
   bool escapeLeavesReplay = false;  // with replay: the player's Escape is a close request
+  bool quiet = false;               // set: sounds and screenshots are left out (a replay running ahead)
 
   // A present was made (not the vertical-blank probe's): stamps count from here.
   void Presented();
@@ -39,10 +40,12 @@ class SessionPlatform : public Platform {
   int LoadSound(std::string_view name, std::span<const std::uint8_t> wav, bool loop) override {
     return machine_.LoadSound(name, wav, loop);
   }
-  void PlaySound(int sound, int channel) override { machine_.PlaySound(sound, channel); }
+  void PlaySound(int sound, int channel) override {
+    if (!quiet) machine_.PlaySound(sound, channel);
+  }
   void StopChannel(int channel) override { machine_.StopChannel(channel); }
   void SaveScreenshot(const Picture& picture, const std::string& shotFolder, bool withAlpha) override {
-    machine_.SaveScreenshot(picture, shotFolder, withAlpha);
+    if (!quiet) machine_.SaveScreenshot(picture, shotFolder, withAlpha);
   }
 
   std::string DataFolder() override { return folder.empty() ? machine_.DataFolder() : folder; }

@@ -108,7 +108,9 @@ TEST(HttpUnits, HeaderValuesTheRoutesRead) {
   EXPECT_TRUE(SameSite("http://Example.test", "example.test:80"));
   EXPECT_TRUE(SameSite("https://example.test", "example.test:443"));
   EXPECT_TRUE(SameSite("http://[::1]:8088", "[::1]:8088"));
-  for (const char* other : {"http://evil.test:8088", "null", "http://example.test:8089", "example.test:8088", ""}) {
+  EXPECT_TRUE(SameSite("http://example.test:8080", "example.test")) << "a proxy may pass the host without the port";
+  for (const char* other : {"http://evil.test:8088", "null", "http://example.test.evil:8088", "example.test:8088",
+                            "http://[::2]:8088", ""}) {
     EXPECT_FALSE(SameSite(other, "example.test:8088")) << other;
   }
   EXPECT_TRUE(EntityTagMatches("\"a\", W/\"b\"", "\"b\""));

@@ -3,6 +3,7 @@
 // removal.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -29,7 +30,9 @@ TEST_P(ServerApi, RealGamesAreVerifiedWithTheReplaysScoreAndShownOnTheTable) {
     EXPECT_EQ(run["state"], "verified") << run.dump() << ReadText(server.log);
     EXPECT_EQ(run["score"], replayed["score"]);
     EXPECT_EQ(run["wave"], replayed["wave"]);
-    EXPECT_EQ(run["board"], "bunkers-" + std::to_string(replayed["bunkerCount"].get<int>()));
+    const int style = replayed["style"].get<int>();
+    EXPECT_EQ(run["board"], "bunkers-" + std::to_string(replayed["bunkerCount"].get<int>()) +
+                                (style == 1 ? "" : "-style-" + std::to_string(style)));
     EXPECT_TRUE(run["reason"].is_null());
     const std::string path = "/api/runs/" + std::to_string(id) + "/recording";
     EXPECT_EQ(server.Get(path).body, recording);
@@ -41,13 +44,16 @@ TEST_P(ServerApi, RealGamesAreVerifiedWithTheReplaysScoreAndShownOnTheTable) {
     EXPECT_EQ(part.status, 206);
     EXPECT_EQ(part.body, recording.substr(0, 10));
   }
+  // The window's game was played in the second style: a board of its own.
   const Reply top = server.Get("/api/top");
   ASSERT_EQ(top.status, 200);
-  ASSERT_EQ(top.json.size(), 2u);
-  EXPECT_GE(top.json[0]["score"].get<long long>(), top.json[1]["score"].get<long long>());
-  EXPECT_EQ(top.json[1]["initials"], top.json[0]["id"] == a ? "Z 1" : "ABC");
-  EXPECT_EQ(server.Get("/api/top?board=bunkers-4&limit=1").json.size(), 1u);
+  ASSERT_EQ(top.json.size(), 1u);
+  EXPECT_EQ(top.json[0]["initials"], "ABC");
+  const Reply styled = server.Get("/api/top?board=bunkers-4-style-2&limit=1");
+  ASSERT_EQ(styled.json.size(), 1u);
+  EXPECT_EQ(styled.json[0]["initials"], "Z 1");
   EXPECT_EQ(server.Get("/api/top?board=bunkers-2").json.size(), 0u);
+  EXPECT_EQ(server.Get("/api/boards").json["boards"], nlohmann::json({"bunkers-4", "bunkers-4-style-2"}));
 
   const Reply page = server.Get("/table");
   EXPECT_EQ(page.status, 200);
@@ -123,14 +129,14 @@ TEST_P(ServerApi, EveryRejectionHasItsReason) {
   for (const std::string& again : {game, respaced}) {
     const Reply r = server.Post("/api/runs?initials=XYZ", again);
     EXPECT_EQ(r.status, 409);
-    EXPECT_EQ(r.json["reason"], "duplicate of run " + std::to_string(first));
+    EXPECT_EQ(r.json["reason"], "copy of run " + std::to_string(first));
   }
   // The same game with other input after its game over: found by the replay.
   EXPECT_EQ(server.WaitFinal(first)["state"], "verified");
   std::string extended = game.substr(0, game.rfind("3000 end"));
   extended += "2950 tap left\n3000 end\n";
   const auto later = server.WaitFinal(Submit(server, extended));
-  EXPECT_EQ(later["reason"], "duplicate of run " + std::to_string(first));
+  EXPECT_EQ(later["reason"], "copy of run " + std::to_string(first));
   EXPECT_EQ(server.Get("/api/top").json.size(), 1u);
 }
 
@@ -196,8 +202,19 @@ TEST_P(ServerApi, TheSubmitCommandWaitsForTheVerdict) {
   EXPECT_EQ(submit(bad, folder_ + "/bad.out"), 1);
   EXPECT_NE(ReadText(folder_ + "/bad.out").find("rejected: no completed game"), std::string::npos);
   EXPECT_EQ(submit(good, folder_ + "/again.out"), 1);
-  EXPECT_NE(ReadText(folder_ + "/again.out").find("duplicate of run"), std::string::npos);
+  EXPECT_NE(ReadText(folder_ + "/again.out").find("copy of run"), std::string::npos);
   EXPECT_EQ(server.Get("/api/top").json[0]["initials"], "ABC");
+  // Bad or missing initials: the problem in one line and where the usage is, not the usage itself.
+  for (const char* initials : {" --initials '<b>'", ""}) {
+    const std::string out = folder_ + "/initials.out";
+    const std::string command = std::string(ZO_SCORES_PATH) + " submit " + good + " --server " + server.url +
+                                initials + " >" + out + " 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 2) << initials;
+    const std::string said = ReadText(out);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    EXPECT_NE(said.find("initials"), std::string::npos) << said;
+    EXPECT_TRUE(said.ends_with("zenthopulas-scores --help shows the usage\n")) << said;
+  }
 }
 
 TEST_P(ServerApi, TheBrowserBuildIsServedBesideTheTable) {

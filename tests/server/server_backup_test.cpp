@@ -15,7 +15,7 @@ TEST_P(ServerBackup, ACopyTakenWhileServingRestoresTheSameTable) {
   // Short leases: the copy's claims of the moment lapse soon.
   ServerProcess server = Start({"--workers", "2", "--lease", "2"});
   for (int shift : {0, 3, 6}) {
-    ASSERT_EQ(server.WaitFinal(Submit(server, WholeGameRecording(shift)))["state"], "verified");
+    ASSERT_EQ(server.WaitFinal(Submit(server, DistinctGame(shift)))["state"], "verified");
   }
   std::atomic<bool> copied{false};
   std::thread load([&] {

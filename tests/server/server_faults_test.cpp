@@ -134,13 +134,13 @@ TEST_P(ServerFaults, ADiskFullSqliteRefusesTheRunAndKeepsTheTable) {
     ASSERT_EQ(server.WaitFinal(Submit(server, WholeGameRecording()))["state"], "verified");
     server.Stop();
   }
-  // Every file the server writes stops growing at 64 KiB: the table's file
-  // is smaller, a new run of 100 KiB does not fit.
+  // Every file the server writes stops growing at 128 KiB: the table's file
+  // is smaller, a new run of 200 KiB does not fit.
   const auto size = std::filesystem::file_size(folder_ + "/scores.sqlite");
-  ASSERT_LT(size, 64u * 1024);
-  ServerProcess full = StartServer({db_, {}, 64 * 1024});
-  std::string big = WholeGameRecording(7);
-  big.insert(big.find("zo.dat missing\n") + 15, std::string(100 * 1024, '#') + "\n");
+  ASSERT_LT(size, 128u * 1024);
+  ServerProcess full = StartServer({db_, {}, 128 * 1024});
+  std::string big = DistinctGame(7);
+  big.insert(big.find("zo.dat missing\n") + 15, std::string(200 * 1024, '#') + "\n");
   const Reply refused = full.Post("/api/runs?initials=FUL", big);
   EXPECT_EQ(refused.status, 503) << refused.body;
   const Reply top = full.Get("/api/top");

@@ -17,7 +17,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -369,6 +371,22 @@ long long QueryNumber(const std::string& db, const std::string& sql) {
   return value;
 }
 
+bool ExecSql(const std::string& db, const std::string& sql) {
+  if (db.rfind("sqlite:", 0) == 0) {
+    sqlite3* handle = nullptr;
+    bool done = sqlite3_open(db.c_str() + 7, &handle) == SQLITE_OK &&
+                sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(handle);
+    return done;
+  }
+  PGconn* conn = PQconnectdb(db.c_str());
+  PGresult* r = PQexec(conn, sql.c_str());
+  const bool done = PQresultStatus(r) == PGRES_COMMAND_OK;
+  PQclear(r);
+  PQfinish(conn);
+  return done;
+}
+
 std::vector<std::string> SlowRunnerOptions(const std::string& folder) {
   return {RunnerOption(), RunnerDouble(folder + "/slow", "sleep 600")};
 }
@@ -379,15 +397,37 @@ std::string RecordingHeader(const std::string& version, int variant) {
          "\nzo.cfg missing\nzo.dat missing\n";
 }
 
-std::string WholeGameRecording(int shift) {
+namespace {
+
+// The whole game's script as recording lines, each event's present changed
+// by `move` (none: the line is left out).
+std::string WholeGameEvents(const std::function<std::optional<long long>(long long)>& move) {
   std::istringstream script(ReadText(std::string(ZO_SOURCE_DIR) + "/tests/web/scripts/whole-game.txt"));
-  std::string recording = RecordingHeader(), line;
+  std::string events, line;
   while (std::getline(script, line)) {
     if (line.empty() || line[0] == '#' || line.find("escape") != std::string::npos) continue;
     const auto space = line.find(' ');
-    recording += std::to_string(std::stoll(line.substr(0, space)) + shift) + line.substr(space) + "\n";
+    if (const auto present = move(std::stoll(line.substr(0, space)))) {
+      events += std::to_string(*present) + line.substr(space) + "\n";
+    }
   }
-  return recording + std::to_string(3000 + shift) + " end\n";
+  return events;
+}
+
+}  // namespace
+
+std::string WholeGameRecording(int shift) {
+  return RecordingHeader() + WholeGameEvents([shift](long long p) { return p + shift; }) +
+         std::to_string(3000 + shift) + " end\n";
+}
+
+std::string DistinctGame(int n) {
+  const auto move = [n](long long p) -> std::optional<long long> {
+    if (p >= 2400) return std::nullopt;
+    return p < 100 ? p : p + n;
+  };
+  return RecordingHeader() + WholeGameEvents(move) + std::to_string(2400 + n) + " tap escape\n" +
+         std::to_string(3600 + n) + " end\n";
 }
 
 std::string RunnerRecording() {

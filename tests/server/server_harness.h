@@ -89,6 +89,8 @@ ServerProcess StartWork(const ServerStart& start);
 // The first column of the one row `sql` gives in the database `db` (a
 // sqlite: or postgresql: URL), read by the test itself; -1 when none.
 long long QueryNumber(const std::string& db, const std::string& sql);
+// Runs statements on the database (one or more, no answer); false on a failure.
+bool ExecSql(const std::string& db, const std::string& sql);
 
 // The options that make a server replay with a runner that sleeps ten
 // minutes before each replay (a copy of the real one in `folder`/slow).
@@ -97,8 +99,12 @@ std::vector<std::string> SlowRunnerOptions(const std::string& folder);
 // Recordings.
 std::string RecordingHeader(const std::string& version = "1.0.0", int variant = -1);
 // The runner's scripted whole game (tests/web/scripts/whole-game.txt) as a
-// recording, every event `shift` presents later.
+// recording, every event `shift` presents later: the same game each time, so
+// a copy of the first to the table.
 std::string WholeGameRecording(int shift = 0);
+// A game of its own for every `n` from 0 to 200 at least: the whole game's
+// events from present 100 on `n` presents later, cut off by Escape.
+std::string DistinctGame(int n);
 // The same game's script recorded by the runner (--record).
 std::string RunnerRecording();
 // The real-window recording (tests/web/scripts/recorded-game.txt).

@@ -239,6 +239,9 @@ TEST_F(ServerHttp, TheTablesAnswersAreTaggedAndKeptBriefly) {
     EXPECT_EQ(again.status, 304) << path;
     EXPECT_TRUE(again.body.empty());
     EXPECT_EQ(server.Send("GET", path, {{"If-None-Match", "\"other\""}}).status, 200);
+    const Reply head = server.Send("HEAD", path, {});
+    EXPECT_EQ(head.status, 200) << path;
+    EXPECT_EQ(head.header("ETag"), tag) << "a HEAD is answered as its GET, without the body";
   }
   const long long id = server.Post("/api/runs?initials=ABC", "1 tap space\n9 end\n").json["id"].get<long long>();
   EXPECT_EQ(server.Get("/api/runs/" + std::to_string(id)).header("Cache-Control"), "no-store");

@@ -39,7 +39,7 @@ TEST_P(ServerScale, WorkVerifiesWhatAServerWithoutWorkersTakes) {
   ServerProcess web = Start({"--workers", "0"});
   ServerProcess worker = StartWork({db_, {"--workers", "2"}, {}});
   std::vector<long long> ids;
-  for (int shift : {0, 4, 9}) ids.push_back(Submit(web, WholeGameRecording(shift)));
+  for (int shift : {0, 4, 9}) ids.push_back(Submit(web, DistinctGame(shift)));
   for (std::size_t i = 0; i < ids.size(); ++i) {
     ASSERT_GT(ids[i], 0);
     const auto run = web.WaitFinal(ids[i]);

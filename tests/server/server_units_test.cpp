@@ -21,29 +21,48 @@ namespace zo::scores {
 namespace {
 
 TEST(ServerUnits, TheSummaryGivesTheKeptGameAndRefusesAnythingElse) {
-  const std::string first = R"({"game":1,"score":120,"wave":1,"presents":900,"start":20,"end":920,"bunkerCount":4,"kept":false})";
-  const std::string kept = R"({"game":2,"score":1230,"wave":2,"presents":5234,"start":120,"end":5354,"bunkerCount":3,"kept":true})";
+  // What the runner adds to each line: the style and the game's digests.
+  const std::string marks = R"(,"style":1,"checkpoints":[[600,"00112233445566aa"],[1200,"ffeeddccbbaa9988"]],)"
+                            R"("endDigest":"0123456789abcdef"})";
+  const std::string first = R"({"game":1,"score":120,"wave":1,"presents":900,"start":20,"end":920,"bunkerCount":4,"kept":false,)"
+                          R"("style":1,"checkpoints":[[600,"00112233445566aa"]],"endDigest":"0123456789abcdef"})";
+  const std::string kept = R"({"game":2,"score":1230,"wave":2,"presents":5234,"start":120,"end":5354,"bunkerCount":3,"kept":true)" + marks;
   const auto game = KeptGame(ParseSummary(first + "\n" + kept + "\n"));
   ASSERT_TRUE(game);
   EXPECT_EQ(game->score, 1230);
   EXPECT_EQ(game->wave, 2);
   EXPECT_EQ(BoardOf(*game), "bunkers-3");
+  ASSERT_EQ(game->checkpoints.size(), 2u);
+  EXPECT_EQ(game->checkpoints[1].at, 1200);
+  EXPECT_EQ(game->checkpoints[1].digest, "ffeeddccbbaa9988");
+  EXPECT_EQ(game->endDigest, "0123456789abcdef");
+  GameSummary styled = *game;
+  styled.style = 3;
+  EXPECT_EQ(BoardOf(styled), "bunkers-3-style-3");
   EXPECT_FALSE(KeptGame(ParseSummary("")));
   EXPECT_FALSE(KeptGame(ParseSummary(first + "\n")));
   EXPECT_FALSE(KeptGame(ParseSummary(kept + "\n" + kept + "\n")));
-  for (const char* bad : {
-           R"({"game":1,"score":-5,"wave":1,"presents":1,"start":0,"end":1,"bunkerCount":4,"kept":true})",
-           R"({"game":1,"score":5,"wave":1,"presents":7,"start":0,"end":1,"bunkerCount":4,"kept":true})",
-           R"({"game":1,"score":"5","wave":1,"presents":1,"start":0,"end":1,"bunkerCount":4,"kept":true})",
-           R"({"game":1,"score":5,"wave":1,"presents":1,"start":0,"end":1,"kept":true})",
-           R"({"game":1,"score":5.5,"wave":1,"presents":1,"start":0,"end":1,"bunkerCount":4,"kept":true})",
+  const std::string end = R"(,"style":1,"checkpoints":[],"endDigest":"0123456789abcdef"})";
+  for (const std::string& bad : std::vector<std::string>{
+           R"({"game":1,"score":-5,"wave":1,"presents":1,"start":0,"end":1,"bunkerCount":4,"kept":true)" + end,
+           R"({"game":1,"score":5,"wave":1,"presents":7,"start":0,"end":1,"bunkerCount":4,"kept":true)" + end,
+           R"({"game":1,"score":"5","wave":1,"presents":1,"start":0,"end":1,"bunkerCount":4,"kept":true)" + end,
+           R"({"game":1,"score":5,"wave":1,"presents":1,"start":0,"end":1,"kept":true)" + end,
+           R"({"game":1,"score":5.5,"wave":1,"presents":1,"start":0,"end":1,"bunkerCount":4,"kept":true)" + end,
+           R"({"game":1,"score":5,"wave":1,"presents":1,"start":0,"end":1,"bunkerCount":4,"kept":true})",
+           R"({"game":1,"score":5,"wave":1,"presents":900,"start":0,"end":900,"bunkerCount":4,"kept":true,"style":1,)"
+           R"("checkpoints":[[600,"00112233445566aa"],[600,"00112233445566aa"]],"endDigest":"0123456789abcdef"})",
+           R"({"game":1,"score":5,"wave":1,"presents":900,"start":0,"end":900,"bunkerCount":4,"kept":true,"style":1,)"
+           R"("checkpoints":[[600,"0011"]],"endDigest":"0123456789abcdef"})",
+           R"({"game":1,"score":5,"wave":1,"presents":1,"start":0,"end":1,"bunkerCount":4,"kept":true,"style":1,)"
+           R"("checkpoints":[],"endDigest":"0123456789ABCDEF"})",
            R"([1,2,3])", "not json"}) {
     const Summary summary = ParseSummary(kept + "\n" + bad + "\n");
     EXPECT_FALSE(summary.problem.empty()) << bad;
     EXPECT_FALSE(KeptGame(summary)) << bad;
   }
   EXPECT_TRUE(ParseSummary(R"({"game":1,"score":5,"wave":1,"presents":1,"start":0,"end":1,"bunkerCount":4,)"
-                           R"("kept":true,"cutShort":true})")
+                           R"("kept":true,"cutShort":true)" + end)
                   .games[0]
                   .cutShort);
 }
@@ -58,6 +77,40 @@ TEST(ServerUnits, TheHeaderAndEndLineAreCheckedBeforeAnyReplay) {
   EXPECT_EQ(CanonicalRecording("# note\n" + header + "3:1  down space\r\n\n  40   end \n"),
             CanonicalRecording(header + "3:1 down space\n40 end\n"));
   EXPECT_EQ(CanonicalPrefix(header + "3 tap space\n9 tap left\n40 end\n", 8), header + "3 tap space\n");
+}
+
+// Each value as the game reads it, against what the options screen can give.
+TEST(ServerUnits, RecordedSettingsAreOnesTheOptionsScreenCanGive) {
+  const struct {
+    const char* cfg;  // zo.cfg as a header field
+    const char* problem;
+  } cases[] = {
+      {"16\\r\\n1.00000000\\r\\n1\\r\\n1\\r\\n1\\r\\n4\\r\\n", ""},
+      {"0\\n3.20000005\\n3\\n0\\n0\\n0\\n", ""},
+      {"16\\r\\n2.5\\r\\n2\\r\\n3\\r\\n1\\r\\n04\\r\\n", ""},
+      {"0\\r\\n1.0\\r\\n2\\r\\n", ""},  // short: the rest read as 0
+      {"16\\r\\n1.00000000\\r\\n1\\r\\n1\\r\\n1\\r\\n5\\r\\n", "zo.cfg line 6 (bunkers) is 5"},
+      {"16\\r\\n1.00000000\\r\\n1\\r\\n1\\r\\n1\\r\\n1000\\r\\n", "zo.cfg line 6 (bunkers) is 1000"},
+      {"16\\r\\n1.00000000\\r\\n1\\r\\n1\\r\\n1\\r\\n-1\\r\\n", "zo.cfg line 6 (bunkers) is -1"},
+      {"16\\r\\n1.00000000\\r\\n4\\r\\n1\\r\\n1\\r\\n4\\r\\n", "zo.cfg line 3 (style) is 4"},
+      {"16\\r\\n1.00000000\\r\\n$2\\r\\n4\\r\\n1\\r\\n4\\r\\n", "zo.cfg line 4 (backdrop) is 4"},
+      {"16\\r\\n1.00000000\\r\\n1\\r\\n1\\r\\n2\\r\\n4\\r\\n", "zo.cfg line 5 (colour) is 2"},
+      {"32\\r\\n1.00000000\\r\\n1\\r\\n1\\r\\n1\\r\\n4\\r\\n", "zo.cfg line 1 (screen depth) is 32"},
+      {"16\\r\\n1.5\\r\\n1\\r\\n1\\r\\n1\\r\\n4\\r\\n", "zo.cfg line 2 (scale) is 1.5"},
+      {"", "zo.cfg line 2 (scale) is 0"},
+  };
+  const std::string start = "zenthopulas-recording 1\nversion 1.0.0\nfixedScaleDisplay 1\n";
+  for (const auto& c : cases) {
+    const std::string problem = ReadRecordingFacts(start + "zo.cfg bytes " + c.cfg + "\nzo.dat missing\n9 end\n").problem;
+    if (*c.problem == '\0') {
+      EXPECT_EQ(problem, "") << c.cfg;
+    } else {
+      EXPECT_EQ(problem.rfind("settings out of range: " + std::string(c.problem), 0), 0u) << c.cfg << ": " << problem;
+    }
+  }
+  EXPECT_EQ(ReadRecordingFacts(start + "zo.cfg missing\nzo.dat missing\n9 end\n").problem, "");
+  EXPECT_EQ(ReadRecordingFacts(start + "zo.cfg bytes 1\\q\nzo.dat missing\n9 end\n").problem.rfind("damaged recording", 0), 0u);
+  EXPECT_EQ(ReadRecordingFacts(start + "zo.cfg missing\nzo.dat bytes 1 2\n9 end\n").problem.rfind("damaged recording", 0), 0u);
 }
 
 TEST(ServerUnits, RequestValuesAreReadStrictly) {

@@ -80,14 +80,19 @@ export function runnerTrace(scriptText, files = {}, extra = []) {
 }
 
 // What `zenthopulas-sim --replay FILE` does with a recording or script: its
-// trace lines, or its status and standard error.
+// trace lines, or its status and standard error; and the part a watcher is
+// shown: the lines from the start of its last completed game on (all of
+// them when it completes none), that game's first present and its summary.
 export function runnerReplay(file) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zo-web-'));
-  const result = spawnSync(runner, ['--replay', file, '--trace', path.join(dir, 'trace.jsonl')],
+  const result = spawnSync(runner, ['--replay', file, '--trace', path.join(dir, 'trace.jsonl'), '--summary'],
     { encoding: 'utf8', maxBuffer: 1 << 30 });
   const trace = path.join(dir, 'trace.jsonl');
   const lines = fs.existsSync(trace) ? fs.readFileSync(trace, 'utf8').split('\n').filter((l) => l) : [];
-  return { status: result.status, stderr: result.stderr, lines };
+  const games = result.status === 0 ? result.stdout.split('\n').filter((l) => l).map((l) => JSON.parse(l)) : [];
+  const game = games.length > 0 ? games[games.length - 1] : null;
+  const start = game ? game.start : 1;
+  return { status: result.status, stderr: result.stderr, lines, game, start, shown: lines.slice(start - 1) };
 }
 
 const withoutMs = (line) => line.replace(/"ms":\d+,/, '');

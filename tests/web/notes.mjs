@@ -117,7 +117,7 @@ async function tableFormSendsTheKeptGame(browser, plainBase) {
     await waitFor(replayPage, () => document.getElementById('zo-message').dataset.ended === '1', null,
       presentsOf(idle) * worstFrameMs + startAllowanceMs, 'the server recording');
     const runner = runnerReplay(path.join(scriptsDir, 'idle-title.txt'));
-    expectSameTrace(await traceLines(replayPage), runner.lines, '/api/runs/7/recording');
+    expectSameTrace(await traceLines(replayPage), runner.shown, '/api/runs/7/recording');
     console.log(`ok   ?replay=/api/runs/7/recording: ${runner.lines.length} trace lines equal the runner's replay`);
     // Anything else is refused before anything is fetched.
     const refused = ['//127.0.0.1:1/api/runs/7/recording', `${base}/api/runs/7/recording`, '/api/runs/7/recording/',

@@ -40,7 +40,8 @@ import { pageNotes } from './notes.mjs';
 import { realScoreServer } from './scores.mjs';
 import { touchPlaysAWholeGame, touchSoundAndGamepad } from './touch.mjs';
 
-// ?trace&replay=NAME gives the trace of the runner's --replay NAME; keys
+// ?trace&replay=NAME gives the trace of the runner's --replay NAME from the
+// start of its last completed game (the part a watcher is shown); keys
 // pressed during the replay change nothing; localStorage stays as it was.
 // A made-up recording (madeUpFiles) is read from `file`.
 async function replayMatchesRunner(browser, base, name, pressKeys = false, file = path.join(scriptsDir, name)) {
@@ -57,12 +58,13 @@ async function replayMatchesRunner(browser, base, name, pressKeys = false, file 
     presentsOf(scriptText) * worstFrameMs + startAllowanceMs, name);
   const runner = runnerReplay(file);
   if (runner.status !== 0) throw new Error(`runner --replay ${name}: status ${runner.status} ${runner.stderr}`);
-  expectSameTrace(await traceLines(page), runner.lines, name);
+  expectSameTrace(await traceLines(page), runner.shown, name);
   const stored = await storedFiles(page);
   if (stored.cfg !== playerFiles['zo.cfg'] || stored.dat !== playerFiles['zo.dat']) {
     throw new Error(`${name}: the replay changed the player's files: ${JSON.stringify(stored)}`);
   }
-  console.log(`ok   ${name}: ${runner.lines.length} trace lines equal the runner's replay${pressKeys ? ' (keys pressed meanwhile)' : ''}; the player's files untouched`);
+  const from = runner.start > 1 ? ` from its game's first present, ${runner.start}` : '';
+  console.log(`ok   ${name}: ${runner.shown.length} trace lines equal the runner's replay${from}${pressKeys ? ' (keys pressed meanwhile)' : ''}; the player's files untouched`);
   await context.close();
   return runner;
 }
@@ -200,20 +202,28 @@ async function main() {
   const base = `http://127.0.0.1:${server.address().port}`;
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: chromiumArgs });
   console.log(`Chromium ${browser.version()}, page at ${base}`);
+  // ZO_WEB_ONLY=WORD runs only the scenarios whose name holds WORD.
+  const scenarios = [
+    ['replays', async () => {
+      for (const name of ['idle-title.txt', 'options-tour.txt', 'whole-game.txt']) {
+        await replayMatchesRunner(browser, base, name);
+      }
+      await replayMatchesRunner(browser, base, 'recorded-game.txt', true);
+      await cutRecordingEndsAtItsLastPresent(browser, base);
+      await damagedRecordingIsRefused(browser, base);
+    }],
+    ['real-input', () => realInput(browser, base)],
+    ['missing-wasm', () => missingWasmIsReported(browser, base)],
+    ['touch-game', () => touchPlaysAWholeGame(browser, base)],
+    ['touch-sound', () => touchSoundAndGamepad(browser, base)],
+    ['notes', () => pageNotes(browser, base)],
+    ['offline', () => installsAndWorksOffline()],
+    ['scores', () => realScoreServer(browser)],
+  ];
   try {
-    for (const name of ['idle-title.txt', 'options-tour.txt', 'whole-game.txt']) {
-      await replayMatchesRunner(browser, base, name);
+    for (const [name, run] of scenarios) {
+      if (!process.env.ZO_WEB_ONLY || name.includes(process.env.ZO_WEB_ONLY)) await run();
     }
-    await replayMatchesRunner(browser, base, 'recorded-game.txt', true);
-    await cutRecordingEndsAtItsLastPresent(browser, base);
-    await damagedRecordingIsRefused(browser, base);
-    await realInput(browser, base);
-    await missingWasmIsReported(browser, base);
-    await touchPlaysAWholeGame(browser, base);
-    await touchSoundAndGamepad(browser, base);
-    await pageNotes(browser, base);
-    await installsAndWorksOffline();
-    await realScoreServer(browser);
   } finally {
     await browser.close();
     server.close();

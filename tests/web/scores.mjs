@@ -97,21 +97,38 @@ function runnerSummary(text) {
   return { file, game: games[games.length - 1] };
 }
 
-// A runner recording of a scripted game, sent and verified; on the table
-// page; its "watch" link plays it in the game page as the runner does.
+// A long session before its game: ten minutes on the options screen (its
+// demonstration drawing from the random generator), then the title and the
+// sweeps and shots of whole-game.txt until the game is over (Escape ends it
+// if it is still on), and Escape on the title.
+function longSessionScript(idle) {
+  const game = fs.readFileSync(path.join(scriptsDir, 'whole-game.txt'), 'utf8').split('\n')
+    .filter((l) => /^\d/.test(l) && !/escape/.test(l))
+    .map((l) => l.replace(/^\d+/, (n) => String(Number(n) + idle + 20)));
+  return ['1 tap down', '2 tap space', `${idle} tap escape`, `${idle + 10} tap up`, ...game,
+    `${idle + 4000} tap escape`, `${idle + 4700} tap escape`, ''].join('\n');
+}
+
+// A runner recording of a long session with its game at the end, sent and
+// verified; on the table page; its "watch" link shows that game from its
+// first present (the session before it run ahead unseen), says whose game it
+// is, and plays it to the runner's last picture; with ?trace the page's
+// trace is the runner's from the game's first present on.
 async function watchFromTheTable(browser, base, what) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zo-web-'));
-  const file = path.join(dir, 'whole-game.txt');
-  runRunner(['--dir', dir, '--input', path.join(scriptsDir, 'whole-game.txt'), '--record', file]);
+  const file = path.join(dir, 'long-session.txt');
+  fs.writeFileSync(path.join(dir, 'script.txt'), longSessionScript(36000));
+  runRunner(['--dir', dir, '--input', path.join(dir, 'script.txt'), '--record', file, '--frames', '50000']);
   const recording = fs.readFileSync(file);
   const posted = await fetch(`${base}/api/runs?initials=W%3Cb`, { method: 'POST', body: recording });
   if (posted.status !== 400) throw new Error(`initials with markup: ${posted.status}`);
   const sent = await fetch(`${base}/api/runs?initials=WAT`, { method: 'POST', body: recording });
   const { id } = await sent.json();
   const entry = await verdict(base, id);
-  const expected = runnerSummary(recording.toString('latin1')).game;
-  if (entry.state !== 'verified' || entry.score !== expected.score) {
-    throw new Error(`${what}: the runner's recording got ${JSON.stringify(entry)}, the runner says ${expected.score}`);
+  const runner = runnerReplay(file);
+  const expected = runner.game;
+  if (entry.state !== 'verified' || !expected || entry.score !== expected.score || expected.start < 36000) {
+    throw new Error(`${what}: the runner's recording got ${JSON.stringify(entry)}, the runner says ${JSON.stringify(expected)}`);
   }
 
   const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
@@ -121,18 +138,29 @@ async function watchFromTheTable(browser, base, what) {
   await row.waitFor({ timeout: startAllowanceMs });
   const cells = await row.locator('td').allTextContents();
   if (cells[1] !== 'WAT' || cells[2] !== String(entry.score)) throw new Error(`${what}: the table shows ${cells}`);
+  const clicked = Date.now();
   await row.getByText('watch').click();
   await page.waitForURL(`${base}/index.html?replay=/api/runs/${id}/recording`, { timeout: startAllowanceMs });
-  await waitFor(page, () => !document.getElementById('zo-replay').hidden, null, startAllowanceMs, `${what}: the replay note`);
+  // The game, from its first present, comes on screen once the session
+  // before it has run ahead (the figure is shown, not judged).
+  await waitFor(page, () => document.body.dataset.screen === 'game', null, startAllowanceMs, `${what}: the watched game shows`);
+  const promptly = Date.now() - clicked;
+  const sayWhose = `Replay of WAT's game: score ${entry.score}, wave ${entry.wave}.`;
+  await waitFor(page, (t) => document.querySelector('#zo-replay span').textContent === t, sayWhose, startAllowanceMs,
+    `${what}: the replay note`);
   const note = await page.evaluate(() => {
     const p = document.getElementById('zo-replay');
-    return { shown: !p.hidden && p.getBoundingClientRect().height > 0, back: p.querySelector('a:not([hidden])')?.getAttribute('href') };
+    const help = document.getElementById('zo-help');
+    return { shown: !p.hidden && p.getBoundingClientRect().height > 0, back: p.querySelector('a:not([hidden])')?.getAttribute('href'),
+      help: help.getBoundingClientRect().height > 0, touch: !document.getElementById('zo-touch').hidden };
   });
-  if (!note.shown || note.back !== '/table') throw new Error(`${what}: the watched game says ${JSON.stringify(note)}`);
-  const runnerLines = runnerReplay(file).lines;
+  if (!note.shown || note.back !== '/table' || note.help || note.touch) {
+    throw new Error(`${what}: the watched game says ${JSON.stringify(note)}`);
+  }
+  const runnerLines = runner.shown;
   const last = runnerLines.map((l) => JSON.parse(l).present).filter((p) => p !== undefined).pop();
   await waitFor(page, () => document.getElementById('zo-message').dataset.ended === '1', null,
-    last * worstFrameMs + startAllowanceMs, `${what}: the watched game ends`);
+    (last - runner.start) * worstFrameMs + startAllowanceMs, `${what}: the watched game ends`);
   const canvas = await page.evaluate(() => {
     const c = document.getElementById('zo-canvas');
     return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
@@ -145,9 +173,9 @@ async function watchFromTheTable(browser, base, what) {
   }
   await page.goto(`${base}/index.html?replay=/api/runs/${id}/recording&trace`);
   await waitFor(page, () => document.getElementById('zo-message').dataset.ended === '1', null,
-    last * worstFrameMs + startAllowanceMs, `${what}: the traced replay ends`);
+    (last - runner.start) * worstFrameMs + startAllowanceMs, `${what}: the traced replay ends`);
   expectSameTrace(await traceLines(page), runnerLines, `${what}: watch`);
-  console.log(`ok   ${what}: entry ${id} (score ${entry.score}) is on the table page; "watch" plays it to the runner's last picture, and its ${last} trace lines equal the runner's`);
+  console.log(`ok   ${what}: entry ${id} (score ${entry.score}) is on the table page; "watch" shows its game, which starts at present ${runner.start} of the recording, ${promptly} ms after the click, says "${sayWhose}", plays it to the runner's last picture, and its ${runnerLines.length} trace lines equal the runner's from that present on`);
   await context.close();
 }
 

@@ -1,7 +1,8 @@
 # Recordings made in the real window: a whole run played with xdotool under
 # --record and --trace, replayed by the runner to the same trace in every
-# field but ms; the same with the close box as the ending; and --replay in the
-# real window, which ends by itself, writes the same trace again and leaves
+# field but ms; the same with the close box as the ending; and --replay
+# --game N in the real window, which shows that game from its first present,
+# ends by itself, writes the same trace as from that present on and leaves
 # zo.cfg and zo.dat as they were. Sourced by run.sh (fixed-scale build).
 
 # Starts the game in DIR (a new folder) with ARGS, without a sound device.
@@ -64,9 +65,11 @@ replay_test() {
   # repeats (SDL's reading of equal X11 time stamps); at least one is read.
   xdotool key --delay 0 Right Right Right
   key_taken Right up "$before_right"
+  local shot_present
   for _ in 1 2 3; do
     ensure_game
     keys F10  # read in a game (the game-over text takes no screenshot)
+    shot_present=$(last_present)
     [ ! -s "$dir/screenshot.png" ] || break
   done
   # Shots until a score beats the best score of 10.
@@ -110,21 +113,67 @@ replay_test() {
   game_query recording-has close || fail "the recording holds no close request"
   expect_same_replay "$again"
 
-  step "--replay in the real window ends by itself and leaves zo.cfg and zo.dat alone"
+  step "--replay --game N in the real window shows game N from its start, ends by itself, leaves zo.cfg and zo.dat alone"
   mkdir -p "$watch"
   cp "$dir/rec.txt" "$watch/rec.txt"
   printf '16\r\n1.00000000\r\n2\r\n2\r\n0\r\n1\r\n' >"$watch/zo.cfg"
   printf '77\r\n' >"$watch/zo.dat"
   cp "$watch/zo.cfg" "$watch/zo.cfg.before"
   cp "$watch/zo.dat" "$watch/zo.dat.before"
-  local presents
+  local presents game start
   presents=$(query --trace "$dir/real.jsonl" last-present)
-  start_game_with "$watch" --replay rec.txt --trace real.jsonl
+  # The game F10 was pressed in, by the runner's account of the recording's games.
+  read -r game start < <(timeout 120 "$SIM" --replay "$dir/rec.txt" --summary | "$PYTHON" -c '
+import json, sys
+for line in sys.stdin:
+    g = json.loads(line)
+    if g["start"] <= int(sys.argv[1]) < g["end"]:
+        print(g["game"], g["start"])' "$shot_present")
+  [ -n "$start" ] || fail "no game of the recording holds present $shot_present, where F10 was pressed"
+  tail -n "+$start" "$dir/real.jsonl" >"$watch/expected.jsonl"
+  start_game_with "$watch" --replay rec.txt --game "$game" --trace real.jsonl
   # The recording's own length at a quarter of 60 presents a second, and a
   # minute more.
   expect_exit_0 $((presents / 15 + 60))
   cmp -s "$watch/zo.cfg" "$watch/zo.cfg.before" || fail "the replay changed zo.cfg"
   cmp -s "$watch/zo.dat" "$watch/zo.dat.before" || fail "the replay changed zo.dat"
   [ -s "$watch/screenshot.png" ] || fail "F10 during the replay wrote no screenshot to the data folder"
-  query same-but-ms "$dir/real.jsonl" "$watch/real.jsonl" || fail "the real replay's trace differs"
+  query same-but-ms "$watch/expected.jsonl" "$watch/real.jsonl" ||
+    fail "the real replay's trace differs from the recorded run's from present $start on"
+}
+
+# The window closed in the middle of a game that has beaten the best score:
+# the best is saved as title entry would save it, and the game so far is
+# kept, marked unfinished: it replays to the same trace, and none of its
+# games is one a score table would take.
+closed_game_test() {
+  local dir="$WORK/closed"
+  step "the window closed in a game that has beaten the best score"
+  mkdir -p "$dir"
+  printf '0\r\n' >"$dir/zo.dat"  # a best score any hit beats
+  start_game_with "$dir" --record rec.txt --trace real.jsonl
+  wait_window "0 0 1280 1024"
+  keys space
+  wait_trace 30 screen==game
+  hold_until Right 'baseX>=70'  # out from behind the first bunker
+  for _ in $(seq 30); do
+    ensure_game
+    keys space
+    wait_trace 30 playerShotActive==false
+    ! shows_now 'score>0' screen==game || break
+  done
+  shows_now 'score>0' 'hiScore==0' screen==game || fail "thirty shots did not beat the best score of 0 in one game"
+  "$WINTOOL" close "$(game_window)" || fail "the close request could not be sent"
+  expect_exit_0 30
+  local score kept
+  score=$(game_query field score)
+  [ "$(game_query field screen)" = game ] || fail "the game had ended before the window closed"
+  [ "$(tr -d '\r\n' <"$dir/zo.dat")" = "$score" ] || fail "zo.dat holds $(od -c "$dir/zo.dat") after a closed game of $score"
+  kept=$(find "$dir/recordings" -name 'game-*-unfinished.txt')
+  [ "$(echo "$kept" | wc -w)" = 1 ] || fail "kept as unfinished: ${kept:-nothing} ($(ls "$dir/recordings"))"
+  [ ! -e "$dir/recordings/best.txt" ] || fail "an unfinished game was kept as the best"
+  timeout 120 "$SIM" --replay "$kept" --summary --trace "$dir/sim.jsonl" >"$dir/summary.txt" 2>"$dir/sim-stderr.txt" ||
+    fail "the runner's replay of $kept failed: $(cat "$dir/sim-stderr.txt")"
+  query same-but-ms "$dir/real.jsonl" "$dir/sim.jsonl" || fail "the unfinished game's recording replays otherwise"
+  ! grep -q '"kept":true' "$dir/summary.txt" || fail "a table would take a game of it: $(cat "$dir/summary.txt")"
 }

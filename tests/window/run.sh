@@ -31,7 +31,7 @@ if grep -q '^ZO_FIXED_SCALE_DISPLAY:BOOL=OFF' "$BUILD/CMakeCache.txt"; then
   scenarios=(scaled_modes_test)
 else
   echo "== real window, fixed-scale display ($BUILD)"
-  scenarios=(session_test screen_modes_test no_sound_test replay_test)
+  scenarios=(session_test screen_modes_test no_sound_test replay_test closed_game_test)
   session_references
 fi
 for scenario in "${scenarios[@]}"; do

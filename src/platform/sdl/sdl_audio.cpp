@@ -1,7 +1,9 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include <SDL.h>
+#ifndef _WIN32
 #include <alsa/asoundlib.h>
+#endif
 
 #include <cstdio>
 
@@ -15,8 +17,17 @@ constexpr int kChunkSize = 1024;
 // ALSA's reports while SDL looks for a sound device: on a machine without
 // one they are eight lines about its configuration files, said in one line
 // of our own instead.
+#ifndef _WIN32
 void IgnoreAlsaReport(const char* /*file*/, int /*line*/, const char* /*function*/, int /*error*/,
                       const char* /*format*/, ...) {}
+#endif
+
+// Windows has no ALSA: there is nothing to quiet there.
+void QuietAlsa([[maybe_unused]] bool quiet) {
+#ifndef _WIN32
+  snd_lib_error_set_handler(quiet ? IgnoreAlsaReport : nullptr);
+#endif
+}
 
 }  // namespace
 
@@ -24,10 +35,10 @@ void OpenSdlAudio(SdlAudio& audio) {
   CloseSdlAudio(audio);
   // SDL loads the same ALSA library; its own reports are kept as they are
   // once the device is open.
-  snd_lib_error_set_handler(IgnoreAlsaReport);
+  QuietAlsa(true);
   const bool opened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
                       Mix_OpenAudio(kFrequency, AUDIO_S16SYS, kOutputChannels, kChunkSize) == 0;
-  snd_lib_error_set_handler(nullptr);
+  QuietAlsa(false);
   if (!opened) {
     std::fprintf(stderr, "zenthopulas: no sound device could be opened (%s); playing without sound\n", SDL_GetError());
     return;

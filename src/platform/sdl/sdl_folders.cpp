@@ -23,6 +23,7 @@ std::string TakeFolder(char* path) {
   return folder;
 }
 
+#ifndef _WIN32
 // An absolute path from the environment, or empty (unset, empty, or
 // relative, which the desktop's folder rules say to ignore).
 std::string AbsoluteFromEnvironment(const char* name) {
@@ -44,6 +45,7 @@ bool MakeFolders(const std::string& folder) {
     if (slash == std::string::npos) return true;
   }
 }
+#endif
 
 bool HoldsGameFiles(const std::string& folder) {
   return ::access((folder + "/" + kSettingsFileName).c_str(), F_OK) == 0 || ::access((folder + "/" + kHiScoreFileName).c_str(), F_OK) == 0;
@@ -75,6 +77,21 @@ bool CanCreateFilesIn(const std::string& folder) {
   return true;
 }
 
+#ifdef _WIN32
+// On Windows the user's folder for the game is the one SDL names for it,
+// %APPDATA%\zenthopulas, made by SDL when missing.
+std::string UserGameFolder(std::string& problem) {
+  std::string folder = TakeFolder(SDL_GetPrefPath("", "zenthopulas"));
+  while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  if (folder.empty()) problem = std::string("no folder for the settings and best score: ") + SDL_GetError();
+  return folder;
+}
+
+// Windows keeps a player's files in the user's folder for the game wherever
+// the program is, installed or unpacked from the zip: a new version put
+// beside an old one finds the same best score.
+std::string FindSdlDataFolder(std::string& problem) { return UserGameFolder(problem); }
+#else
 std::string UserGameFolder(std::string& problem) {
   std::string base = AbsoluteFromEnvironment("XDG_DATA_HOME");
   if (base.empty()) {
@@ -100,5 +117,7 @@ std::string FindSdlDataFolder(std::string& problem) {
   const std::string user = UserGameFolder(problem);
   return user.empty() ? user : UserDataFolder(user);
 }
+
+#endif
 
 }  // namespace zo

@@ -7,7 +7,8 @@
 // folder it cannot write, it keeps them in the user's own folder for the
 // game, $XDG_DATA_HOME/zenthopulas (by default ~/.local/share/zenthopulas).
 // It never falls back to the current folder: with no usable user's folder
-// the game does not start.
+// the game does not start. On Windows the game keeps them in the user's
+// folder for it, %APPDATA%\zenthopulas, wherever the program is.
 #include <string>
 
 namespace zo {

@@ -58,6 +58,8 @@ EM_JS(int, zo_replay_length, (), {
 EM_JS(void, zo_replay_copy, (char* out, int size), { stringToUTF8(ZoPage.replayText, out, size); });
 EM_JS(int, zo_replay_name_length, (), { return lengthBytesUTF8(ZoPage.replayName); });
 EM_JS(void, zo_replay_name_copy, (char* out, int size), { stringToUTF8(ZoPage.replayName, out, size); });
+EM_JS(int, zo_game_asked, (), { return ZoPage.gameAsked; });
+EM_JS(void, zo_watching, (int number, int score, int wave), { ZoPage.watching(number, score, wave); });
 EM_JS(void, zo_append_trace, (const char* line), { ZoPage.appendTrace(UTF8ToString(line)); });
 EM_JS(void, zo_append_input, (const char* line), { ZoPage.appendInput(UTF8ToString(line)); });
 EM_JS(void, zo_started, (), { ZoPage.started(); });
@@ -133,6 +135,10 @@ std::optional<std::string> PageReplayText() {
 }
 
 std::string PageReplayName() { return CopyPageText(zo_replay_name_length(), zo_replay_name_copy); }
+
+int PageGameAsked() { return zo_game_asked(); }
+
+void AnnounceWatchedGame(int number, int score, int wave) { zo_watching(number, score, wave); }
 
 void AppendTraceLine(const std::string& line) { zo_append_trace(line.c_str()); }
 

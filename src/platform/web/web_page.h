@@ -49,6 +49,9 @@ void ReportPageBench(const std::string& json);
 void ShowPageScreen(const char* name);
 std::optional<std::string> PageReplayText();  // what ?replay=NAME fetched
 std::string PageReplayName();                 // NAME
+int PageGameAsked();                          // ?game=N; 0 when not asked
+// The game of the recording the page shows: its number, score and wave.
+void AnnounceWatchedGame(int number, int score, int wave);
 void AppendTraceLine(const std::string& line);
 void AppendInputLine(const std::string& line);
 

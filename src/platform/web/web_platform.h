@@ -17,8 +17,12 @@ class WebPlatform : public Platform {
  public:
   explicit WebPlatform(std::string folder);
 
+  // Set: the picture fills the page as full screen does, whatever mode the
+  // program asks for (a watched game recorded in a window).
+  bool fillPage = false;
+
   void OpenDisplay(const DisplayRequest& request) override {
-    web::OpenCanvas(request.width, request.height, request.depth != 0);
+    web::OpenCanvas(request.width, request.height, fillPage || request.depth != 0);
   }
   void CloseDisplay() override {}
   void Show(const Picture& picture, bool waitForVerticalBlank) override;
