@@ -2,6 +2,7 @@
 # display variant's runner, so that it can replay recordings of either.
 pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
+pkg_check_modules(LIBSECCOMP REQUIRED IMPORTED_TARGET libseccomp)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(OpenSSL REQUIRED)
@@ -42,6 +43,7 @@ add_library(zo_server STATIC
   src/server/routes.cpp
   src/server/sandbox.cpp
   src/server/sandbox_child.cpp
+  src/server/sandbox_filter.cpp
   src/server/sandbox_host.cpp
   src/server/sandbox_link.cpp
   src/server/scores_options.cpp
@@ -61,7 +63,7 @@ target_compile_definitions(zo_server PUBLIC
   $<$<OR:$<BOOL:${ZO_SANITIZE}>,$<BOOL:${ZO_FUZZ}>>:ZO_SANITIZED_RUNNER>)
 # The core for the runner's own script reading (recording/input_script.h).
 target_link_libraries(zo_server PUBLIC zo_core
-  PkgConfig::CPP_HTTPLIB Boost::headers PkgConfig::LIBPQ nlohmann_json::nlohmann_json SQLite::SQLite3 OpenSSL::Crypto Threads::Threads)
+  PkgConfig::CPP_HTTPLIB Boost::headers PkgConfig::LIBPQ PkgConfig::LIBSECCOMP nlohmann_json::nlohmann_json SQLite::SQLite3 OpenSSL::Crypto Threads::Threads)
 
 add_executable(zenthopulas-scores src/server/main_scores.cpp)
 target_link_libraries(zenthopulas-scores PRIVATE zo_server)
@@ -97,6 +99,7 @@ if(ZO_BUILD_TESTS)
     tests/server/server_backup_test.cpp
     tests/server/server_faults_test.cpp
     tests/server/server_games_test.cpp
+    tests/server/server_plan_test.cpp
     tests/server/server_harness.cpp
     tests/server/server_http_test.cpp
     tests/server/http_units_test.cpp
@@ -105,13 +108,17 @@ if(ZO_BUILD_TESTS)
     tests/server/server_units_test.cpp
     tests/server/sandbox_host_test.cpp)
   target_link_libraries(zo_server_tests PRIVATE zo_server GTest::gtest GTest::gtest_main)
+  # A hostile runner, for the sandbox's tests.
+  add_executable(zo_sandbox_probe tests/server/sandbox_probe.cpp)
+  target_link_libraries(zo_sandbox_probe PRIVATE Threads::Threads)
   target_include_directories(zo_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(zo_server_tests PRIVATE
     ZO_SCORES_PATH="$<TARGET_FILE:zenthopulas-scores>"
     ZO_SIM_PATH="$<TARGET_FILE:zenthopulas-sim>"
+    ZO_SANDBOX_PROBE_PATH="$<TARGET_FILE:zo_sandbox_probe>"
     ZO_OTHER_SIM_PATH="$<IF:$<BOOL:${ZO_SERVER_BOTH_VARIANTS}>,$<TARGET_FILE_DIR:zenthopulas-sim>/${ZO_OTHER_RUNNER},none>"
     ZO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  add_dependencies(zo_server_tests zenthopulas-scores zenthopulas-sim)
+  add_dependencies(zo_server_tests zenthopulas-scores zenthopulas-sim zo_sandbox_probe)
   add_test(NAME server_sqlite COMMAND zo_server_tests --gtest_filter=*/sqlite:ServerUnits.*:HttpUnits.*:ServerHttp.*)
   add_test(NAME server_postgresql COMMAND zo_server_tests --gtest_filter=*/postgresql)
   set_tests_properties(server_sqlite server_postgresql PROPERTIES TIMEOUT 900)

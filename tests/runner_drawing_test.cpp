@@ -45,5 +45,18 @@ TEST(RunnerDrawing, AnF10InTheScriptStillCapturesTheDrawnFrame) {
   EXPECT_EQ(shot, ReadFile(withPicture / "screenshot.png"));
 }
 
+TEST(RunnerDrawing, NoScreenshotsWritesNoFilesAndChangesNothingElse) {
+  const auto shots = FreshFolder("shots");
+  const auto none = FreshFolder("no-shots");
+  const std::string script = "1 tap f10\n" + PlayedGame() + "700 tap f10\n";
+  const auto with = RunSim(shots, script, "--frames 900");
+  const auto without = RunSim(none, script, "--frames 900 --no-screenshots");
+  ASSERT_EQ(with.status, 0) << with.errors;
+  ASSERT_EQ(without.status, 0) << without.errors;
+  EXPECT_EQ(without.trace, with.trace);
+  EXPECT_TRUE(std::filesystem::exists(shots / "screenshot.png"));
+  for (const char* name : {"screenshot.png", "screenshot.jpg"}) EXPECT_FALSE(std::filesystem::exists(none / name));
+}
+
 }  // namespace
 }  // namespace zo

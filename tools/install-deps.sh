@@ -21,9 +21,9 @@ test_packages=(
 )
 # The score server (zenthopulas-scores): HTTP (Boost.Beast serves, cpp-httplib's
 # client sends), JSON, SQLite, PostgreSQL's
-# client library, SHA-256, and bubblewrap for its replays.
+# client library, SHA-256, and bubblewrap and libseccomp for its replays.
 server_packages=(
-  libboost-dev libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev bubblewrap
+  libboost-dev libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev bubblewrap libseccomp-dev
 )
 # Its tests also start a real PostgreSQL and a real nginx, and use curl.
 server_test_packages=(postgresql-15 nginx curl)

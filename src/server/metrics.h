@@ -17,7 +17,7 @@ void CountVerification(double seconds);
 void CountDatabaseError();
 
 // The body of GET /metrics. `facts`: null when the database did not answer.
-// `sandboxMode`: "bwrap-host", "bwrap", "rlimits", or "none" (no workers here).
+// `sandboxMode`: "bwrap-host", "rlimits", or "none" (no workers here).
 std::string MetricsText(const QueueFacts* facts, const std::string& sandboxMode);
 
 struct Health {

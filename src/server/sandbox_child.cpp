@@ -1,10 +1,6 @@
 #include "server/sandbox_child.h"
 
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/landlock.h>
-#include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -18,48 +14,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
-#include <fstream>
+
+#include "server/sandbox_filter.h"
 
 namespace zo::scores {
 
 namespace {
-
-long long OwnThreads() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Threads:", 0) == 0) return std::atoll(line.c_str() + 8);
-  }
-  return 64;
-}
-
-#if defined(__x86_64__)
-#define ZO_AUDIT_ARCH AUDIT_ARCH_X86_64
-#elif defined(__aarch64__)
-#define ZO_AUDIT_ARCH AUDIT_ARCH_AARCH64
-#endif
-
-// No sockets at all for the replay, with or without bubblewrap: socket()
-// fails with EPERM. A seccomp filter of a few instructions, written out here
-// because it is this one rule; a network namespace would do the same at
-// hundreds of milliseconds a replay, all of them serialised in the kernel.
-bool ForbidSockets() {
-#ifdef ZO_AUDIT_ARCH
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ZO_AUDIT_ARCH, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-#else
-  return false;
-#endif
-}
 
 void SetLimit(int resource, rlim_t soft, rlim_t hard) {
   struct rlimit limit = {soft, hard};
@@ -90,14 +50,12 @@ const std::vector<std::string>& SystemFolders() {
   return folders;
 }
 
-long long SandboxProcesses(const SandboxLimits& limits) { return OwnThreads() + limits.extraProcesses; }
-
-// The user, process, IPC, host name and control group namespaces are
-// unshared (the network is closed by the socket filter).
+// The network namespace costs bwrap a few hundred milliseconds, paid once
+// per sandbox host; within it there is only a loopback no one listens on.
 std::vector<std::string> BubblewrapArgs(const std::string& bwrap, const std::vector<std::string>& readOnly,
                                         const std::string& writable) {
   std::vector<std::string> args = {bwrap, "--unshare-user", "--unshare-ipc", "--unshare-pid",
-                                   "--unshare-uts", "--unshare-cgroup-try", "--die-with-parent", "--new-session",
+                                   "--unshare-net", "--unshare-uts", "--unshare-cgroup-try", "--die-with-parent", "--new-session",
                                    "--clearenv", "--setenv", "PATH", "/usr/bin:/bin"};
   for (const std::string& dir : SystemFolders()) {
     struct stat st;
@@ -126,9 +84,20 @@ pid_t ForkLimited(const ChildPlan& plan) {
   for (const std::string& a : plan.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   char path[] = "PATH=/usr/bin:/bin";
+#ifdef ZO_SANITIZED_RUNNER
+  // The leak check at exit would trace the runner from a thread of its own,
+  // which the filter forbids.
+  char sanitizer[] = "ASAN_OPTIONS=detect_leaks=0";
+  char* envp[] = {path, sanitizer, nullptr};
+#else
   char* envp[] = {path, nullptr};
+#endif
   const SandboxLimits& l = plan.limits;
-  const auto processes = static_cast<rlim_t>(plan.processes);
+  const SyscallFilter& filter = ReplayFilter();
+  if (plan.filtered && filter.program.empty()) {
+    errno = ENOSYS;
+    return -1;
+  }
   const pid_t parent = getpid();
   // vfork, as posix_spawn does: the child borrows this process's memory and
   // only makes system calls until it execs or exits, where a fork's copy of
@@ -143,17 +112,18 @@ pid_t ForkLimited(const ChildPlan& plan) {
   dup2(plan.out >= 0 ? plan.out : devNull, 1);
   dup2(plan.err >= 0 ? plan.err : devNull, 2);
   if (chdir(plan.workDir.c_str()) != 0) _exit(127);
+  prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);  // before Landlock, which asks for it
   SetLimit(RLIMIT_CPU, static_cast<rlim_t>(l.cpuSeconds), static_cast<rlim_t>(l.cpuSeconds + 1));
   if (l.addressSpaceBytes > 0) {
     SetLimit(RLIMIT_AS, static_cast<rlim_t>(l.addressSpaceBytes), static_cast<rlim_t>(l.addressSpaceBytes));
   }
   SetLimit(RLIMIT_FSIZE, static_cast<rlim_t>(l.fileSizeBytes), static_cast<rlim_t>(l.fileSizeBytes));
-  SetLimit(RLIMIT_NPROC, processes, processes);
   SetLimit(RLIMIT_CORE, 0, 0);
   SetLimit(RLIMIT_NOFILE, 64, 64);
-  if (!ForbidSockets()) _exit(126);
   if (plan.ruleset >= 0 && syscall(SYS_landlock_restrict_self, plan.ruleset, 0) != 0) _exit(126);
   close_range(3, ~0U, 0);  // sockets and files of the server stay out
+  // Last: the filter lets through little more than the exec.
+  if (plan.filtered && !InstallFilter(filter)) _exit(126);
   execve(argv[0], argv.data(), envp);
   _exit(127);
 }
@@ -180,7 +150,9 @@ SandboxResult RunLimited(ChildPlan plan, const std::atomic<bool>* cancel) {
   close(outPipe[1]);
   close(errPipe[1]);
   if (pid < 0) {
-    result.error = std::string("fork: ") + std::strerror(forkError);
+    result.error = forkError == ENOSYS && plan.filtered ? "the system-call filter: " + ReplayFilter().error
+                                                        : std::string("fork: ") + std::strerror(forkError);
+    result.fault = "cannot start the replay: " + result.error;
     close(outPipe[0]);
     close(errPipe[0]);
     return result;
@@ -237,6 +209,13 @@ SandboxResult RunLimited(ChildPlan plan, const std::atomic<bool>* cancel) {
   result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   result.maxRssKiB = usage.ru_maxrss;
+  if (result.signal == SIGKILL && !result.wallTimeout && !result.cancelled && result.cpuSeconds < l.cpuSeconds) {
+    result.fault = "the replay was killed from outside (by the kernel for want of memory?)";
+  } else if (result.wallTimeout && !result.cancelled && result.cpuSeconds < 0.5 * l.wallSeconds) {
+    result.fault = "the replay had " + std::to_string(static_cast<int>(result.cpuSeconds)) +
+                   " s of processor time in its " + std::to_string(l.wallSeconds) +
+                   " s: the machine is too busy, or the replay was stopped";
+  }
   return result;
 }
 

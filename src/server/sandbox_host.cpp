@@ -68,9 +68,20 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
-// Landlock: the child reads and runs the system's programs and its own
-// folder's, writes /dev's few files, and does anything at all in its work
-// folder only. -1 when the kernel cannot confine it so.
+// Kills every process of this pid namespace but its init and the host, and
+// waits until they are gone (bounded). kill(-1) reaches no process outside
+// the namespace.
+void KillLeftovers() {
+  for (int i = 0; i < 10000; ++i) {
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    if (kill(-1, SIGKILL) != 0 && errno == ESRCH) return;
+    usleep(500);
+  }
+}
+
+}  // namespace
+
 int MakeRuleset(const std::string& workDir, const std::string& programFolder) {
   const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
   if (abi < 1) return -1;
@@ -105,25 +116,10 @@ int MakeRuleset(const std::string& workDir, const std::string& programFolder) {
   return ruleset;
 }
 
-// Kills every process of this pid namespace but its init and the host, and
-// waits until they are gone (bounded). kill(-1) reaches no process outside
-// the namespace.
-void KillLeftovers() {
-  for (int i = 0; i < 10000; ++i) {
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
-    if (kill(-1, SIGKILL) != 0 && errno == ESRCH) return;
-    usleep(500);
-  }
-}
-
-}  // namespace
-
-std::string EncodeRequest(const SandboxLimits& l, long long processes, const std::string& workDir,
-                          const std::vector<std::string>& command) {
+std::string EncodeRequest(const SandboxLimits& l, const std::string& workDir, const std::vector<std::string>& command) {
   std::string line;
   for (const long long n : {static_cast<long long>(l.cpuSeconds), static_cast<long long>(l.wallSeconds),
-                            l.addressSpaceBytes, l.fileSizeBytes, l.outputBytes, processes}) {
+                            l.addressSpaceBytes, l.fileSizeBytes, l.outputBytes}) {
     line += std::to_string(n);
     line += ' ';
   }
@@ -136,12 +132,11 @@ std::string EncodeRequest(const SandboxLimits& l, long long processes, const std
   return line;
 }
 
-bool DecodeRequest(const std::string& line, SandboxLimits& l, long long& processes, std::string& workDir,
-                   std::vector<std::string>& command) {
+bool DecodeRequest(const std::string& line, SandboxLimits& l, std::string& workDir, std::vector<std::string>& command) {
   const std::vector<std::string> fields = Fields(line);
-  if (fields.size() < 8) return false;
-  long long numbers[6];
-  for (int i = 0; i < 6; ++i) {
+  if (fields.size() < 7) return false;
+  long long numbers[5];
+  for (int i = 0; i < 5; ++i) {
     char* end = nullptr;
     numbers[i] = std::strtoll(fields[static_cast<std::size_t>(i)].c_str(), &end, 10);
     if (*end != '\0' || numbers[i] < 0 || numbers[i] > (1LL << 48)) return false;
@@ -151,11 +146,10 @@ bool DecodeRequest(const std::string& line, SandboxLimits& l, long long& process
   l.addressSpaceBytes = numbers[2];
   l.fileSizeBytes = numbers[3];
   l.outputBytes = numbers[4];
-  processes = numbers[5];
-  if (!Unescape(fields[6], workDir)) return false;
-  command.assign(fields.size() - 7, {});
-  for (std::size_t i = 7; i < fields.size(); ++i) {
-    if (!Unescape(fields[i], command[i - 7])) return false;
+  if (!Unescape(fields[5], workDir)) return false;
+  command.assign(fields.size() - 6, {});
+  for (std::size_t i = 6; i < fields.size(); ++i) {
+    if (!Unescape(fields[i], command[i - 6])) return false;
   }
   return workDir.rfind('/', 0) == 0 && command[0].rfind('/', 0) == 0;
 }
@@ -164,14 +158,14 @@ std::string EncodeAnswer(const SandboxResult& r) {
   char figures[256];
   std::snprintf(figures, sizeof figures, "%d %d %d %d %.6f %lld %zu %zu ", r.started ? 1 : 0, r.exitStatus, r.signal,
                 r.wallTimeout ? 1 : 0, r.cpuSeconds, r.maxRssKiB, r.out.size(), r.err.size());
-  return figures + Escape(r.error) + "\n" + r.out + r.err;
+  return figures + Escape(r.error) + " " + Escape(r.fault) + "\n" + r.out + r.err;
 }
 
 bool DecodeAnswer(const std::string& text, SandboxResult& r) {
   const auto newline = text.find('\n');
   if (newline == std::string::npos) return false;
   const std::vector<std::string> fields = Fields(text.substr(0, newline));
-  if (fields.size() != 9) return false;
+  if (fields.size() != 10) return false;
   const auto outSize = std::strtoull(fields[6].c_str(), nullptr, 10);
   const auto errSize = std::strtoull(fields[7].c_str(), nullptr, 10);
   if (text.size() - newline - 1 < outSize + errSize) return false;
@@ -184,6 +178,7 @@ bool DecodeAnswer(const std::string& text, SandboxResult& r) {
   r.out = text.substr(newline + 1, outSize);
   r.err = text.substr(newline + 1 + outSize, errSize);
   Unescape(fields[8], r.error);
+  Unescape(fields[9], r.fault);
   return true;
 }
 
@@ -200,10 +195,12 @@ int RunSandboxHost() {
   while (getline(&line, &capacity, stdin) > 0) {
     ChildPlan plan;
     SandboxResult result;
-    if (!DecodeRequest(line, plan.limits, plan.processes, plan.workDir, plan.argv)) {
+    if (!DecodeRequest(line, plan.limits, plan.workDir, plan.argv)) {
       result.error = "the sandbox host cannot read its request";
+      result.fault = result.error;
     } else if ((plan.ruleset = MakeRuleset(plan.workDir, FolderOf(plan.argv[0]))) < 0) {
       result.error = "the sandbox host cannot confine the command to its folder (Landlock)";
+      result.fault = result.error;
     } else {
       result = RunLimited(plan, nullptr);
       close(plan.ruleset);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "server/sandbox_child.h"
 #include "server/sandbox_host.h"
@@ -57,7 +58,7 @@ bool Start(Host& host, const Sandbox& sandbox, const std::string& runnerFolder, 
   plan.argv.insert(plan.argv.end(), {sandbox.hostProgram, "sandbox-host"});
   plan.workDir = writable;
   plan.limits = sandbox.limits;
-  plan.processes = SandboxProcesses(sandbox.limits);
+  plan.filtered = false;  // bwrap makes the namespaces; the host filters each of its children
   plan.in = plan.out = pair[1];
   host.pid = ForkLimited(plan);
   close(pair[1]);
@@ -98,14 +99,15 @@ Asked Ask(Host& host, const std::string& request, int wallSeconds, const std::at
 
 }  // namespace
 
-std::optional<SandboxResult> RunInHost(const Sandbox& sandbox, const std::vector<std::string>& command,
-                                       const std::string& workDir, const std::atomic<bool>* cancel) {
+std::optional<SandboxResult> RunInHost(const Sandbox& sandbox, const SandboxLimits& limits,
+                                       const std::vector<std::string>& command, const std::string& workDir,
+                                       const std::atomic<bool>* cancel, std::string& why) {
   const std::string runnerFolder = FolderOf(command[0]);
   const std::string writable = FolderOf(workDir);
-  const std::string request = EncodeRequest(sandbox.limits, SandboxProcesses(sandbox.limits), workDir, command);
+  const std::string request = EncodeRequest(limits, workDir, command);
   // The host's own limits bound its children's: they are part of its key.
   const std::string key = sandbox.bwrapPath + "\n" + sandbox.hostProgram + "\n" + runnerFolder + "\n" + writable +
-                          "\n" + EncodeRequest(sandbox.limits, sandbox.limits.extraProcesses, "/", {"/"});
+                          "\n" + EncodeRequest(sandbox.limits, "/", {"/"});
   Host* host = nullptr;
   for (Host& h : hosts.list) {
     if (h.key == key) host = &h;
@@ -124,24 +126,34 @@ std::optional<SandboxResult> RunInHost(const Sandbox& sandbox, const std::vector
       host->pid = -1;
       Stop(*host);
     }
-    if (host->pid < 0 && !Start(*host, sandbox, runnerFolder, writable)) return std::nullopt;
+    if (host->pid < 0 && !Start(*host, sandbox, runnerFolder, writable)) {
+      why = std::string("cannot start bubblewrap: ") + std::strerror(errno);
+      return std::nullopt;
+    }
     SandboxResult result;
-    switch (Ask(*host, request, sandbox.limits.wallSeconds, cancel, result)) {
+    switch (Ask(*host, request, limits.wallSeconds, cancel, result)) {
       case Asked::Answered:
         return result;
       case Asked::Cancelled:
-      case Asked::Stuck:
         Stop(*host);
         result = {};
         result.started = true;
-        result.cancelled = cancel && cancel->load();
-        result.wallTimeout = !result.cancelled;
+        result.cancelled = true;
+        return result;
+      case Asked::Stuck:
+        // The host keeps the command's wall time itself: it is frozen or lost.
+        Stop(*host);
+        result = {};
+        result.started = true;
+        result.fault = "the sandbox host did not answer within " + std::to_string(limits.wallSeconds) + " s and " +
+                       std::to_string(kAnswerMarginSeconds) + " s more";
         return result;
       case Asked::Broken:
         Stop(*host);
         break;
     }
   }
+  why = "the sandbox host ended before it answered, twice";
   return std::nullopt;
 }
 

@@ -41,9 +41,12 @@ inline constexpr const char* kScoresUsage =
     "  --read-rate N           other requests per minute and address (default 1200; 0: no limit)\n"
     "  --lease SECONDS         a claim not renewed by then goes back to the queue (default 30;\n"
     "                          renewed every third of it while its replay runs)\n"
-    "  --replay-seconds S      wall and CPU time of one replay (default 120)\n"
+    "  --replay-seconds S      the most wall and CPU time of one replay; each gets less by its\n"
+    "                          length (default 120)\n"
     "  --present-cap N         the longest recording replayed, in presents (default 432000)\n"
-    "  --sandbox auto|bwrap|rlimits  bubblewrap where it runs (auto), always, or never\n"
+    "  --sandbox bwrap|rlimits a sandbox host in bubblewrap, and no replay while it cannot run\n"
+    "                          (bwrap, the default; auto is the same); or resource limits and the\n"
+    "                          system-call filter alone, no bubblewrap (rlimits)\n"
     "  --temp DIR              where replays get their temporary folders (default $TMPDIR or /tmp)\n"
     "  --fault-tries N         faults of the server on one run before it is held for the\n"
     "                          operator (default 8)\n"
@@ -84,7 +87,7 @@ struct ServeOptions {
   long long leaseSeconds = 30;
   int replaySeconds = 120;
   long long presentCap = 432000;
-  std::string sandbox = "auto";
+  std::string sandbox = "bwrap";  // "auto", an older name, is the same
   std::string temp;
   int maxQueued = 20;
   int faultTries = 8;

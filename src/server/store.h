@@ -155,5 +155,9 @@ std::string CopyReason(long long first);
 std::unique_ptr<Store> OpenStore(const std::string& url);
 std::unique_ptr<Store> OpenSqliteStore(const std::string& path);
 std::unique_ptr<Store> OpenPostgresStore(const std::string& url);
+// PostgreSQL's texts of the table's two reads ($1 board, $2 limit; none), as
+// the store sends them: the planner's test reads their plans.
+std::string PostgresTopQuery();
+std::string PostgresBoardsQuery();
 
 }  // namespace zo::scores

@@ -197,16 +197,14 @@ class PostgresStore : public Store {
   }
 
   std::vector<RunInfo> Top(const std::string& board, int limit) override {
-    const Result r = Run(std::string("SELECT ") + kRunColumns +
-                             " FROM runs WHERE state = 'verified' AND board = $1 ORDER BY score DESC, id LIMIT $2",
-                         Params().Add(board).Add(limit));
+    const Result r = Run(PostgresTopQuery(), Params().Add(board).Add(limit));
     std::vector<RunInfo> runs;
     for (int i = 0; i < r.Rows(); ++i) runs.push_back(ReadRun(r, i));
     return runs;
   }
 
   std::vector<std::string> Boards() override {
-    const Result r = Run("SELECT board FROM boards WHERE runs > 0 ORDER BY board");
+    const Result r = Run(PostgresBoardsQuery());
     std::vector<std::string> boards;
     for (int i = 0; i < r.Rows(); ++i) boards.push_back(r.Text(i, 0));
     return boards;
@@ -430,6 +428,13 @@ class PostgresStore : public Store {
 };
 
 }  // namespace
+
+std::string PostgresTopQuery() {
+  return std::string("SELECT ") + kRunColumns +
+         " FROM runs WHERE state = 'verified' AND board = $1 ORDER BY score DESC, id LIMIT $2";
+}
+
+std::string PostgresBoardsQuery() { return "SELECT board FROM boards WHERE runs > 0 ORDER BY board"; }
 
 std::unique_ptr<Store> OpenPostgresStore(const std::string& url) { return std::make_unique<PostgresStore>(url); }
 

@@ -55,16 +55,12 @@ bool PrepareVerifier(const ServeOptions& o, Verifier& verifier) {
     return false;
   }
   if (o.sandbox == "rlimits") {
-    verifier.sandbox.limits = limits;
-    Log("replays run under resource limits alone (--sandbox rlimits)");
+    verifier.sandbox = LimitsOnlySandbox(limits);
+    Log("replays run under resource limits and the system-call filter alone, no bubblewrap (--sandbox rlimits)");
   } else {
     std::string note;
     verifier.sandbox = PrepareSandbox(limits, {probe, "--version"}, note, OwnProgram());
     Log(note);
-    if (o.sandbox == "bwrap" && !verifier.sandbox.bubblewrap) {
-      std::fprintf(stderr, "zenthopulas-scores: --sandbox bwrap, and bubblewrap cannot run here\n");
-      return false;
-    }
   }
   for (int variant = 0; variant < 2; ++variant) {
     if (paths[variant].empty()) {
@@ -79,7 +75,9 @@ bool PrepareVerifier(const ServeOptions& o, Verifier& verifier) {
       std::fprintf(stderr, "zenthopulas-scores: %s\n", e.what());
       return false;
     }
-    const SandboxResult asked = RunSandboxed(verifier.sandbox, {paths[variant], "--version"}, dir);
+    // The operator's own runner, asked nothing a player sent: not in the
+    // sandbox, which may not run yet.
+    const SandboxResult asked = RunLimitedOnly(limits, {paths[variant], "--version"}, dir);
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     const std::string version = RunnerVersion(asked.out);
@@ -189,14 +187,14 @@ bool Verification::Start(const ServeOptions& o, StorePool& pool, WorkSignal& wor
 
 std::string Verification::SandboxMode() const {
   if (!started_) return "none";
-  if (!verifier_.sandbox.bubblewrap) return "rlimits";
-  return verifier_.sandbox.hostProgram.empty() ? "bwrap" : "bwrap-host";
+  return verifier_.sandbox.bubblewrap ? "bwrap-host" : "rlimits";
 }
 
 std::string Verification::SandboxProblem() const {
   if (!started_) return {};
   if (verifier_.runners[0].path.empty() && verifier_.runners[1].path.empty()) return "no runner";
-  return {};
+  std::string why;
+  return SandboxReady(why) ? std::string() : why;
 }
 
 void Verification::Stop() {

@@ -46,7 +46,7 @@ class Verification {
   // Wakes the workers, lets each finish its replay within the stop's grace
   // or give its run back, and joins them.
   void Stop();
-  // How replays run here: "bwrap-host", "bwrap", "rlimits", or "none" without workers.
+  // How replays run here: "bwrap-host", "rlimits", or "none" without workers.
   std::string SandboxMode() const;
   // Empty when the workers can replay; else why not, in a few words.
   std::string SandboxProblem() const;

@@ -3,11 +3,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-
 #include <filesystem>
 
 #include "server/digest.h"
@@ -26,14 +27,29 @@ Verdict Rejected(std::string reason) {
   return verdict;
 }
 
-// The first line of the runner's message, printable and short: it is shown to players.
-std::string FirstLine(const std::string& text) {
-  std::string line;
-  for (const char c : text.substr(0, text.find('\n'))) {
-    if (line.size() >= 160) break;
-    line += (c >= ' ' && c < 0x7F) ? c : '?';
-  }
-  return line;
+// Measured: the runner replays about 60000 presents a second of processor
+// time here (RelWithDebInfo); the sanitizer build is several times slower.
+#ifdef ZO_SANITIZED_RUNNER
+constexpr long long kPresentsPerSecond = 300;
+#else
+constexpr long long kPresentsPerSecond = 3000;
+#endif
+constexpr int kFloorSeconds = 10;
+
+// Where a word of `text` from `at` ends: at a space, quote or separator.
+std::size_t WordEnd(const std::string& text, std::size_t at) {
+  while (at < text.size() && !std::strchr(" \t'\"`,;:()[]<>", text[at])) ++at;
+  return at;
+}
+
+// The recording as a file of the replay's folder, every byte checked: a
+// recording written short would be judged as the player's fault.
+void WriteRecordingFile(const std::string& file, const std::string& recording) {
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  bool written = fd >= 0 && WriteAll(fd, recording);
+  const int error = errno;
+  if (fd >= 0 && close(fd) != 0) written = false;
+  if (!written) throw ReplayFault("cannot write the recording to " + file + ": " + std::strerror(error));
 }
 
 // What identifies a verified game: its state from thirty seconds of play on
@@ -50,14 +66,17 @@ std::vector<GameMark> GameMarks(const GameSummary& game, const std::string& game
 }
 
 // The verdict from the replay's end and output.
-Verdict Judge(const SandboxResult& run, const RecordingFacts& facts, const std::string& recording) {
-  if (!run.started) return Rejected("the replay could not start: " + run.error);
+Verdict Judge(const SandboxResult& run, const SandboxLimits& limits, const RecordingFacts& facts,
+              const std::string& recording) {
+  if (!run.fault.empty()) throw ReplayFault(run.fault);
+  if (!run.started) throw ReplayFault("the replay could not start: " + run.error);
   if (run.wallTimeout || run.signal == SIGXCPU || run.signal == SIGKILL) {
-    return Rejected("too long: the replay ran out of time");
+    return Rejected("too long: the replay ran out of the " + std::to_string(limits.cpuSeconds) +
+                    " s a recording of " + std::to_string(facts.lastPresent) + " presents is given");
   }
   if (run.signal != 0) return Rejected("damaged recording: the replay stopped on signal " + std::to_string(run.signal));
   if (run.exitStatus != 0) {
-    const std::string message = FirstLine(run.err);
+    const std::string message = PlayerLine(run.err);
     return Rejected("damaged recording: " + (message.empty() ? "the replay ended with status " +
                                                                    std::to_string(run.exitStatus)
                                                              : message));
@@ -88,6 +107,32 @@ Verdict Judge(const SandboxResult& run, const RecordingFacts& facts, const std::
 
 }  // namespace
 
+SandboxLimits ReplayLimits(const SandboxLimits& most, long long presents) {
+  SandboxLimits limits = most;
+  const long long cpu = kFloorSeconds + std::max(presents, 0LL) / kPresentsPerSecond;
+  limits.cpuSeconds = static_cast<int>(std::min<long long>(most.cpuSeconds, cpu));
+  limits.wallSeconds = static_cast<int>(std::min<long long>(most.wallSeconds, 2LL * limits.cpuSeconds));
+  return limits;
+}
+
+std::string PlayerLine(const std::string& text) {
+  const std::string first = text.substr(0, text.find('\n'));
+  std::string line;
+  for (std::size_t i = 0; i < first.size() && line.size() < 160;) {
+    const bool wordStart = i == 0 || std::strchr(" \t'\"`,;:()[]<>=", first[i - 1]);
+    if (first[i] == '/' && wordStart) {
+      const std::size_t end = WordEnd(first, i);
+      const std::string path = first.substr(i, end - i);
+      line += path.substr(path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0) + 1);
+      i = end;
+      continue;
+    }
+    line += (first[i] >= ' ' && first[i] < 0x7F) ? first[i] : '?';
+    ++i;
+  }
+  return line.substr(0, 160);
+}
+
 std::string RunnerVersion(const std::string& versionOutput) {
   const std::string line = versionOutput.substr(0, versionOutput.find('\n'));
   const auto space = line.rfind(' ');
@@ -107,37 +152,42 @@ std::optional<Verdict> VerifyRecording(const Verifier& verifier, const std::stri
     return Rejected("too long: " + std::to_string(facts.lastPresent) + " presents, more than the " +
                     std::to_string(verifier.presentCap) + " this table takes");
   }
-  const std::string dir = MakeTempFolder(verifier.tempRoot);
+  std::string dir;
+  try {
+    dir = MakeTempFolder(verifier.tempRoot);
+  } catch (const std::exception& e) {
+    throw ReplayFault(e.what());
+  }
   Verdict verdict;
   try {
     const std::string file = dir + "/recording.txt";
-    // A recording written short (a full disk) would be judged as the player's.
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    bool written = fd >= 0 && WriteAll(fd, recording);
-    int error = errno;
-    if (fd >= 0 && close(fd) != 0 && written) {
-      written = false;
-      error = errno;
+    WriteRecordingFile(file, recording);
+    if (mkdir((dir + "/run").c_str(), 0700) != 0) {
+      throw ReplayFault("cannot make a folder in " + dir + ": " + std::strerror(errno));
     }
-    if (!written) throw std::runtime_error("cannot write the recording: " + std::string(std::strerror(error)));
-    std::filesystem::create_directory(dir + "/run");
-    const SandboxResult run = RunSandboxed(verifier.sandbox,
-                                           {runner.path, "--replay", file, "--summary", "--frames",
-                                            std::to_string(verifier.presentCap), "--dir", dir + "/run"},
+    const SandboxLimits limits = ReplayLimits(verifier.sandbox.limits, facts.lastPresent);
+    // No screenshots: an F10 in the recording would have the replay encode
+    // and sync picture files, work that judges nothing.
+    const SandboxResult run = RunSandboxed(verifier.sandbox, limits,
+                                           {runner.path, "--replay", file, "--summary", "--no-screenshots",
+                                            "--frames", std::to_string(verifier.presentCap), "--dir", dir + "/run"},
                                            dir, cancel);
     if (run.cancelled) {
       std::filesystem::remove_all(dir);
       return std::nullopt;
     }
-    verdict = Judge(run, facts, recording);
     detail = "replay: status " + std::to_string(run.exitStatus) + ", signal " + std::to_string(run.signal) +
-             ", cpu " + std::to_string(run.cpuSeconds) + " s, max rss " + std::to_string(run.maxRssKiB) + " KiB";
-    if (!run.err.empty()) detail += ", said: " + FirstLine(run.err);
+             ", cpu " + std::to_string(run.cpuSeconds) + " s of " + std::to_string(limits.cpuSeconds) +
+             ", max rss " + std::to_string(run.maxRssKiB) + " KiB";
+    if (!run.err.empty()) detail += ", said: " + PlayerLine(run.err);
+    verdict = Judge(run, limits, facts, recording);
   } catch (...) {
-    std::filesystem::remove_all(dir);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
     throw;
   }
-  std::filesystem::remove_all(dir);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
   return verdict;
 }
 

@@ -136,10 +136,10 @@ int main(int argc, char** argv) {
   // Nothing can show the pictures when none is asked for and no F10 takes a
   // screenshot.
   session.drawing = !options->pngAt.empty() ||
-                    std::any_of(input.script.events.begin(), input.script.events.end(), [](const zo::ScriptEvent& e) {
+                    (!options->noScreenshots && std::any_of(input.script.events.begin(), input.script.events.end(), [](const zo::ScriptEvent& e) {
                       return e.key == zo::kKeyF10 &&
                              (e.action == zo::ScriptAction::KeyDown || e.action == zo::ScriptAction::KeyTap);
-                    });
+                    }));
 
   // A picture that cannot be written is told at the end; the run goes on.
   bool picturesFailed = false;
@@ -166,6 +166,7 @@ int main(int argc, char** argv) {
 
   zo::CatchStopSignals();
   zo::HeadlessPlatform machine(dir);
+  machine.SetScreenshots(!options->noScreenshots);
   int status = zo::RunSession(machine, session);
   for (const zo::GameResult& game : games) {
     std::puts(SummaryLine(game, &game == &games.back() && !closedInGame, input.cutShort).c_str());

@@ -34,6 +34,10 @@ std::optional<RunnerOptions> ParseRunnerOptions(const std::vector<std::string>& 
       (flag == "--help" ? options.help : flag == "--version" ? options.version : options.summary) = true;
       continue;
     }
+    if (flag == "--no-screenshots") {
+      options.noScreenshots = true;
+      continue;
+    }
     static const std::set<std::string> kWithValue = {"--dir",    "--replay",  "--input",  "--frames",
                                                      "--trace",  "--png-at",  "--png-dir", "--dump-assets", "--record"};
     if (!kWithValue.count(flag)) {

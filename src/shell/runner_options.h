@@ -10,6 +10,7 @@ namespace zo {
 inline constexpr const char* kRunnerUsage =
     "usage: zenthopulas-sim [--dir DIR] [--input FILE | --replay FILE] [--frames N] [--trace FILE]\n"
     "                       [--png-at LIST] [--png-dir DIR] [--record FILE] [--summary]\n"
+    "                       [--no-screenshots]\n"
     "       zenthopulas-sim --dump-assets DIR\n"
     "       zenthopulas-sim --help | --version\n"
     "  --dir DIR        the program's folder (zo.cfg, zo.dat, screenshots); default: the current folder\n"
@@ -23,6 +24,8 @@ inline constexpr const char* kRunnerUsage =
     "  --record FILE    write a recording of the run (with --input or no input)\n"
     "  --summary        with --replay: one JSON line on standard output per game the recording\n"
     "                   completes (score, wave, presents, bunkerCount; kept: true on its last)\n"
+    "  --no-screenshots F10 writes no screenshot files; the run, its trace and summary are the\n"
+    "                   same (the score server replays so)\n"
     "  --dump-assets DIR  write every embedded file under its name and exit\n"
     "  --help           show this text\n"
     "  --version        show the program's name and version\n";
@@ -40,6 +43,7 @@ struct RunnerOptions {
   std::string dumpAssets;      // non-empty: write the embedded files there and exit
   std::string record;          // non-empty: a recording of the run is written there
   bool summary = false;        // with replay: a JSON line per completed game
+  bool noScreenshots = false;  // F10 writes no files
 };
 
 // Empty optional on a bad command line; error then says why.

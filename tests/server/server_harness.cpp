@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -321,7 +322,7 @@ std::string RunnerDouble(const std::string& folder, const std::string& beforeRep
   std::filesystem::create_directory(folder);
   std::filesystem::copy_file(ZO_SIM_PATH, folder + "/runner");
   const std::string path = folder + "/runner-double";
-  WriteText(path, "#!/bin/sh\nhere=\"$(dirname \"$0\")\"\ncase \"$*\" in *--replay*) " + beforeReplay +
+  WriteText(path, "#!/bin/sh\nhere=\"${0%/*}\"\ncase \"$*\" in *--replay*) " + beforeReplay +
                       ";; esac\nexec \"$here/runner\" \"$@\"\n");
   chmod(path.c_str(), 0755);
   return path;
@@ -382,13 +383,14 @@ bool ExecSql(const std::string& db, const std::string& sql) {
   PGconn* conn = PQconnectdb(db.c_str());
   PGresult* r = PQexec(conn, sql.c_str());
   const bool done = PQresultStatus(r) == PGRES_COMMAND_OK;
+  if (!done) std::fprintf(stderr, "%s", PQerrorMessage(conn));
   PQclear(r);
   PQfinish(conn);
   return done;
 }
 
 std::vector<std::string> SlowRunnerOptions(const std::string& folder) {
-  return {RunnerOption(), RunnerDouble(folder + "/slow", "sleep 600")};
+  return {RunnerOption(), RunnerDouble(folder + "/slow", kSpin)};
 }
 
 std::string RecordingHeader(const std::string& version, int variant) {

@@ -78,8 +78,12 @@ bool WaitForChild(pid_t pid);
 
 // A runner in `folder` that runs the shell commands `beforeReplay` before
 // each replay (its folder, which the sandbox shows read-only, is $here),
-// then is the real runner; its path. RunnerOption names the server option for it.
+// then is the real runner; its path. RunnerOption names the server option
+// for it. The sandbox lets a replay make no process: only the shell's own
+// commands run there, no sleep or dirname.
 std::string RunnerDouble(const std::string& folder, const std::string& beforeReplay);
+// Shell commands that take the replay's time until its processor limit.
+inline constexpr const char* kSpin = "while :; do :; done";
 std::string RunnerOption();
 
 // Starts `zenthopulas-scores work` (no listener) and waits until its log
@@ -92,8 +96,9 @@ long long QueryNumber(const std::string& db, const std::string& sql);
 // Runs statements on the database (one or more, no answer); false on a failure.
 bool ExecSql(const std::string& db, const std::string& sql);
 
-// The options that make a server replay with a runner that sleeps ten
-// minutes before each replay (a copy of the real one in `folder`/slow).
+// The options that make a server replay with a runner that spins before
+// each replay until its processor time runs out (kSpin, beside a copy of
+// the real one in `folder`/slow).
 std::vector<std::string> SlowRunnerOptions(const std::string& folder);
 
 // Recordings.

@@ -75,7 +75,7 @@ TEST_P(ServerQueue, ARecordingThatCannotBeWrittenWholeIsNotJudged) {
 }
 
 TEST_P(ServerQueue, RestartsWhileARunReplaysDoNotCountAsTries) {
-  const std::string slow = RunnerDouble(folder_ + "/slow", "sleep 600");
+  const std::string slow = RunnerDouble(folder_ + "/slow", kSpin);
   long long id = 0;
   for (int restart = 0; restart < 4; ++restart) {
     ServerProcess server = Start({RunnerOption(), slow, "--workers", "1", "--stop-grace", "0"});
@@ -93,7 +93,7 @@ TEST_P(ServerQueue, RestartsWhileARunReplaysDoNotCountAsTries) {
 
 TEST_P(ServerQueue, AReplayUnderWayAtTheStopFinishesWithinTheGrace) {
   // The replay waits for the test's word, which comes after the stop.
-  const std::string gated = RunnerDouble(folder_ + "/gated", "while [ ! -e \"$here/go\" ]; do sleep 0.05; done");
+  const std::string gated = RunnerDouble(folder_ + "/gated", "while [ ! -e \"$here/go\" ]; do :; done");
   ServerProcess server = Start({RunnerOption(), gated, "--workers", "1", "--stop-grace", "600"});
   const long long id = Submit(server, WholeGameRecording());
   ASSERT_TRUE(WaitForChild(server.pid)) << "the replay started";

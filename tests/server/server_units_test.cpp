@@ -240,30 +240,5 @@ TEST(ServerUnits, AClaimIsRenewedOnlyByItsHolder) {
   EXPECT_FALSE(store->Renew(*claim, 3600 * 1000)) << "given back";
 }
 
-TEST(ServerUnits, TheReplaySandboxHasNoSocketsAndNoWritesOutsideItsFolder) {
-  char outside[] = "/tmp/zo-sandbox-XXXXXX";
-  ASSERT_TRUE(mkdtemp(outside));
-  struct Cleanup {
-    const char* path;
-    ~Cleanup() { std::filesystem::remove_all(path); }
-  } cleanup{outside};
-  const std::string work = std::string(outside) + "/work";
-  std::filesystem::create_directory(work);
-  const std::string script = "exec 3<>/dev/tcp/127.0.0.1/9 || echo no-socket; echo x > " + work +
-                             "/inside && echo wrote-inside; echo x > " + outside + "/outside";
-  for (const bool bubblewrap : {false, true}) {
-    std::string note;
-    Sandbox sandbox = PrepareSandbox({}, {"/bin/true"}, note);
-    if (bubblewrap && !sandbox.bubblewrap) GTEST_SKIP() << note;
-    sandbox.bubblewrap = bubblewrap;
-    const SandboxResult run = RunSandboxed(sandbox, {"/bin/bash", "-c", script}, work);
-    SCOPED_TRACE(note + (bubblewrap ? " (bwrap)" : " (rlimits)"));
-    EXPECT_NE(run.out.find("no-socket"), std::string::npos) << run.out << run.err;
-    EXPECT_NE(run.out.find("wrote-inside"), std::string::npos) << run.out << run.err;
-    EXPECT_EQ(std::filesystem::exists(std::string(outside) + "/outside"), !bubblewrap);
-    std::filesystem::remove(std::string(outside) + "/outside");
-  }
-}
-
 }  // namespace
 }  // namespace zo::scores

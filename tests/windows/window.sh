@@ -15,7 +15,9 @@ BUILD=$(cd "${2:?usage: window.sh WINDOWS_BUILD LINUX_BUILD}" && pwd)
 WORK=$(mktemp -d /tmp/zo-windows-window.XXXXXX)
 source "$root/tests/window/lib.sh"
 source "$here/wine.sh"
-trap 'cleanup; stop_wine' EXIT
+# WORK goes once Wine has stopped writing to its prefix; a failure keeps it,
+# with its screen grab, to look at.
+trap 'status=$?; cleanup; stop_wine; [ "$status" -ne 0 ] || rm -rf "$WORK"' EXIT
 
 # Starts the game under Wine with ARGS (Unix paths as Windows paths), its
 # output in DIR.
@@ -85,5 +87,4 @@ done
   fail "the game did not say in one line that it plays without sound: $(cat "$play/stderr.txt")"
 "$SIM" --replay "$GAME_REC" --trace "$play/sim.jsonl" >/dev/null
 query same-but-ms "$GAME_TRACE" "$play/sim.jsonl" || fail "the runner's replay of the window's recording differs"
-rm -rf "$WORK"
 echo "the Windows game's window tests passed"

@@ -39,7 +39,7 @@ int HeadlessPlatform::ChannelSound(int channel) const {
 }
 
 void HeadlessPlatform::SaveScreenshot(const Picture& picture, const std::string& folder, bool withAlpha) {
-  WriteScreenshotFiles(picture, folder, withAlpha);
+  if (screenshots_) WriteScreenshotFiles(picture, folder, withAlpha);
 }
 
 }  // namespace zo

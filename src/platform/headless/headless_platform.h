@@ -38,6 +38,8 @@ class HeadlessPlatform : public Platform {
   void StopChannel(int channel) override;
 
   void SaveScreenshot(const Picture& picture, const std::string& folder, bool withAlpha) override;
+  // Off: a screenshot asked for writes nothing (the game goes on as if it had).
+  void SetScreenshots(bool on) { screenshots_ = on; }
 
   std::string DataFolder() override { return folder_; }
 
@@ -56,6 +58,7 @@ class HeadlessPlatform : public Platform {
 
  private:
   std::string folder_;
+  bool screenshots_ = true;
   std::optional<JoystickReading> joystick_;
   long long presents_ = 0;
   std::uint64_t clock_ = 0;
