@@ -27,8 +27,9 @@ Verdict Rejected(std::string reason) {
   return verdict;
 }
 
-// Measured: the runner replays about 60000 presents a second of processor
-// time here (RelWithDebInfo); the sanitizer build is several times slower.
+// Measured: the runner replays about 30000 presents a second of processor
+// time here, start-up included (RelWithDebInfo); the sanitizer build is
+// several times slower.
 #ifdef ZO_SANITIZED_RUNNER
 constexpr long long kPresentsPerSecond = 300;
 #else

@@ -26,7 +26,7 @@ start_wine() {
 }
 
 stop_wine() {
-  [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] || return 0
+  [ -n "${WINEPREFIX:-}" ] || return 0
   "$WINESERVER" -k 2>/dev/null || true
   "$WINESERVER" -w 2>/dev/null || true
   [ -z "${WINE_KEEPER:-}" ] || wait "$WINE_KEEPER" 2>/dev/null || true
