@@ -122,4 +122,7 @@ if(ZO_BUILD_TESTS)
   add_test(NAME server_sqlite COMMAND zo_server_tests --gtest_filter=*/sqlite:ServerUnits.*:HttpUnits.*:ServerHttp.*)
   add_test(NAME server_postgresql COMMAND zo_server_tests --gtest_filter=*/postgresql)
   set_tests_properties(server_sqlite server_postgresql PROPERTIES TIMEOUT 900)
+  # A real nginx on loopback in front of the server, with the shipped example.
+  add_test(NAME server_nginx COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/server/nginx_test.py ${CMAKE_BINARY_DIR})
+  set_tests_properties(server_nginx PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 endif()

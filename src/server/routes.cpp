@@ -8,6 +8,7 @@
 
 #include "server/digest.h"
 #include "server/log.h"
+#include "server/metrics.h"
 #include "server/recording_check.h"
 #include "server/request_text.h"
 #include "server/www_files.h"
@@ -258,6 +259,31 @@ bool ServeWebFile(const RouteContext& context, const HttpRequest& req, HttpRespo
   return true;
 }
 
+// 200 while this process can serve and verify, 503 otherwise; one line of text either way.
+void GetHealth(RouteContext& context, HttpRequest&, HttpResponse& res) {
+  const Health health = CheckHealth(*context.pool, context.sandboxProblem, context.queueWarnSeconds);
+  res.status = health.ok ? 200 : 503;
+  res.body = health.line + "\n";
+  SetHeader(res, "Content-Type", "text/plain; charset=utf-8");
+  SetHeader(res, "Cache-Control", "no-store");
+}
+
+// Only to --metrics-allow: both the connection and the client it speaks for.
+void GetMetrics(RouteContext& context, HttpRequest& req, HttpResponse& res) {
+  if (!InAny(context.metricsAllow, req.peer) || !InAny(context.metricsAllow, req.client)) {
+    return Error(res, 403, "the metrics are not for this address");
+  }
+  std::optional<QueueFacts> facts;
+  try {
+    facts = context.pool->With([](Store& s) { return s.Facts(); });
+  } catch (const std::exception&) {
+    // Said as zenthopulas_database_up 0.
+  }
+  res.body = MetricsText(facts ? &*facts : nullptr, context.sandboxMode);
+  SetHeader(res, "Content-Type", "text/plain; version=0.0.4; charset=utf-8");
+  SetHeader(res, "Cache-Control", "no-store");
+}
+
 using Handler = void (*)(RouteContext&, HttpRequest&, HttpResponse&);
 
 // A route: a method and a path whose "#" segments take a run id. Only a
@@ -282,6 +308,8 @@ constexpr Route kRoutes[] = {
     {"GET", "/table", GetOwnFile},
     {"GET", "/table-page.js", GetOwnFile},
     {"GET", "/table-page.css", GetOwnFile},
+    {"GET", "/healthz", GetHealth},
+    {"GET", "/metrics", GetMetrics},
 };
 constexpr Route kGoToTable{"GET", "/", GoToTable};
 
@@ -316,6 +344,16 @@ const Route* FindRoute(const RouteContext& context, HttpRequest& req) {
   }
   if (context.web.empty() && method == "GET" && req.path == "/") return &kGoToTable;
   return nullptr;
+}
+
+// The route a request's counts go under: its pattern, or "other".
+std::string_view RouteLabel(const HttpRequest& req) {
+  const std::string_view method = req.method == "HEAD" ? "GET" : req.method;
+  std::vector<std::string> matches;
+  for (const Route& route : kRoutes) {
+    if (route.method == method && Matches(route.pattern, req.path, matches)) return route.pattern;
+  }
+  return "other";
 }
 
 bool ServesWebFile(const RouteContext& context, const HttpRequest& req) {
@@ -382,6 +420,7 @@ void RefuseRequest(int status, HttpResponse& res) {
 }
 
 void FinishAnswer(const HttpRequest& req, HttpResponse& res) {
+  CountRequest(RouteLabel(req), res.status);
   SetHeader(res, "X-Content-Type-Options", "nosniff");
   SetHeader(res, "Referrer-Policy", "no-referrer");
   SetHeader(res, "Cross-Origin-Resource-Policy", "same-origin");

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "server/client_address.h"
 #include "server/http_message.h"
 #include "server/rate_limit.h"
 #include "server/store_pool.h"
@@ -24,12 +26,17 @@ struct RouteContext {
   long long maxBody = 0;
   std::string adminToken;  // empty: removal is off
   std::string web;         // the browser build's folder served at /; empty: none
+  std::vector<Cidr> metricsAllow;  // who may read /metrics
+  std::string sandboxMode;         // for /metrics (Verification::SandboxMode)
+  std::string sandboxProblem;      // for /healthz; empty: ready
+  long long queueWarnSeconds = 0;  // /healthz says so past it; 0: never
 };
 
 // The first path segments the server answers itself. A mounted browser
 // build's files are looked up before any route, so one of these names in
 // that folder would hide the server's own answer.
-inline constexpr std::array<std::string_view, 4> kOwnTopNames = {"api", "table", "table-page.js", "table-page.css"};
+inline constexpr std::array<std::string_view, 6> kOwnTopNames = {"api",     "table",  "table-page.js", "table-page.css",
+                                                                "healthz", "metrics"};
 
 // Decided from the request's header alone, before any of its body is read:
 // the most body bytes its route takes, or no value when `refusal` is the

@@ -45,6 +45,14 @@ Setter Text(std::string& target) {
     return !v.empty();
   };
 }
+// Repeatable: each value one more network.
+Setter Networks(std::vector<Cidr>& target) {
+  return [&target](const std::string& v) {
+    const auto network = ParseCidr(v);
+    if (network) target.push_back(*network);
+    return network.has_value();
+  };
+}
 Setter Url(ServerUrl& target) {
   return [&target](const std::string& v) {
     const auto url = ParseServerUrl(v);
@@ -149,12 +157,8 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
           {"--read-rate", Rate(s.readPerMinute)},
           {"--max-queued", SmallInt(s.maxQueued, 0, 1000000)},
           {"--request-timeout", SmallInt(s.requestSeconds, 1, 3600)},
-          {"--trusted-proxy",
-           [&s](const std::string& v) {
-             const auto network = ParseCidr(v);
-             if (network) s.trustedProxies.push_back(*network);
-             return network.has_value();
-           }},
+          {"--trusted-proxy", Networks(s.trustedProxies)},
+          {"--metrics-allow", Networks(s.metricsAllow)},
       });
     }
     if (!ReadOptions(args, 1, options, positional, 0, error)) return std::nullopt;

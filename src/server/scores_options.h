@@ -54,6 +54,7 @@ inline constexpr const char* kScoresUsage =
     "  --stop-grace SECONDS    on SIGTERM, how long replays under way may take to finish before\n"
     "                          their runs go back to the queue (default 10)\n"
     "  --keep-rejected-days N  rejected runs' recordings are removed after N days (default 7)\n"
+    "  --metrics-allow CIDR    who may read /metrics (repeatable; default 127.0.0.0/8 and ::1)\n"
     "  --queue-warn SECONDS    say so in the log and /healthz when the oldest queued run has\n"
     "                          waited longer (default 300; 0: never)\n"
     "work: only verifies queued runs, with no HTTP listener; takes serve's --db, --workers,\n"
@@ -79,6 +80,7 @@ struct ServeOptions {
   int maxConnections = 1024;
   int requestSeconds = 30;
   std::vector<Cidr> trustedProxies;
+  std::vector<Cidr> metricsAllow;  // empty: loopback
   bool logJson = false;
   double submitPerMinute = 6;
   double readPerMinute = 1200;

@@ -126,6 +126,11 @@ int RunServe(const ServeOptions& o) {
   context.readLimit.perMinute = o.readPerMinute;
   context.readLimit.burst = o.readPerMinute > 0 && o.readPerMinute < 120 ? o.readPerMinute : 120;
   context.web = o.web;
+  context.metricsAllow = o.metricsAllow;
+  if (context.metricsAllow.empty()) context.metricsAllow = {*ParseCidr("127.0.0.0/8"), *ParseCidr("::1")};
+  context.sandboxMode = verification.SandboxMode();
+  context.sandboxProblem = verification.SandboxProblem();
+  context.queueWarnSeconds = o.queueWarnSeconds;
   HttpHandlers handlers;
   handlers.admit = [&context](HttpRequest& head, HttpResponse& refusal) {
     return AdmitRequest(context, head, refusal);

@@ -98,6 +98,32 @@ TEST_P(ServerScale, TheDatabasePoolKeepsToItsBound) {
   EXPECT_GT(answered, 12 * 15 / 2) << refused << " answered 503";
 }
 
+TEST_P(ServerScale, HealthAndMetricsSayWhatTheServerSees) {
+  if (GetParam() != "sqlite") GTEST_SKIP() << "the same with either database";
+  ServerProcess server = Start({"--workers", "0", "--queue-warn", "1"});
+  EXPECT_EQ(server.Get("/healthz").body, "ok\n");
+  ASSERT_GT(Submit(server, WholeGameRecording()), 0);
+  const Reply metrics = server.Get("/metrics");
+  EXPECT_EQ(metrics.status, 200);
+  EXPECT_NE(metrics.body.find("zenthopulas_queue_depth 1\n"), std::string::npos) << metrics.body;
+  EXPECT_NE(metrics.body.find("zenthopulas_http_requests_total{route=\"/api/runs\",status=\"202\"} 1"),
+            std::string::npos) << metrics.body;
+  // Nobody verifies here: the queue's wait is said in /healthz and in the log.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  Reply health = server.Get("/healthz");
+  while ((health.body.find("waited") == std::string::npos ||
+          ReadText(server.log).find("oldest queued run has waited") == std::string::npos) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    health = server.Get("/healthz");
+  }
+  EXPECT_EQ(health.status, 200);
+  EXPECT_NE(health.body.find("the oldest queued run has waited"), std::string::npos) << health.body;
+  EXPECT_NE(ReadText(server.log).find("oldest queued run has waited"), std::string::npos);
+  ServerProcess closed = Start({"--workers", "0", "--metrics-allow", "10.0.0.0/8"});
+  EXPECT_EQ(closed.Get("/metrics").status, 403);
+}
+
 ZO_BACKENDS(ServerScale);
 
 }  // namespace
