@@ -45,6 +45,20 @@ struct TempFolder {
 };
 
 // The server's sandbox with its host, or why there is none here.
+// A process told apart from a later one given the same id (ids are
+// reused quickly on a machine that makes many processes): the id and the
+// start time the kernel keeps for it.
+std::string ProcessIdentity(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+  }
+  return std::to_string(pid) + "@" + field;  // field 22: the start time
+}
+
 Sandbox HostSandbox(SandboxLimits limits, std::string& note) {
   StopSandboxHosts();
 #ifdef ZO_SANITIZED_RUNNER
@@ -303,12 +317,13 @@ TEST(ServerUnits, ASandboxHostKilledOrCancelledIsReplaced) {
   ASSERT_EQ(Probe(sandbox, {}, work).exitStatus, 0);
   const auto killed = SandboxHostPids();
   ASSERT_EQ(killed.size(), 1u);
+  const std::string killedIdentity = ProcessIdentity(killed[0]);
   kill(killed[0], SIGKILL);
   const SandboxResult after = Probe(sandbox, {"write:again"}, work);
   EXPECT_EQ(after.out, "write:again reached\n") << after.err << after.error;
   const auto replaced = SandboxHostPids();
   ASSERT_EQ(replaced.size(), 1u);
-  EXPECT_NE(replaced[0], killed[0]);
+  EXPECT_NE(ProcessIdentity(replaced[0]), killedIdentity);
 
   const std::atomic<bool> cancel{true};
   const SandboxResult cancelled = RunSandboxed(sandbox, {ZO_SANDBOX_PROBE_PATH, "sleep:60"}, work, &cancel);
