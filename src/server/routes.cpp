@@ -105,7 +105,10 @@ std::optional<long long> IdOf(const HttpRequest& req, HttpResponse& res) {
 // 304 to a client that holds them already.
 void CacheableReply(const HttpRequest& req, HttpResponse& res, const json& body) {
   Reply(res, 200, body);
-  const std::string tag = "\"" + Sha256Hex(res.body).substr(0, 24) + "\"";
+  // Built by appending: GCC 12 at -O3 misreads a literal added to a temporary string.
+  std::string tag = "\"";
+  tag += Sha256Hex(res.body).substr(0, 24);
+  tag += '"';
   SetHeader(res, "Cache-Control", kTableCaching);
   SetHeader(res, "ETag", tag);
   const std::string* held = FindHeader(req.headers, "If-None-Match");
