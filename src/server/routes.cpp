@@ -351,7 +351,7 @@ const Route* FindRoute(const RouteContext& context, HttpRequest& req) {
 
 // The route a request's counts go under: its pattern, or "other".
 std::string_view RouteLabel(const HttpRequest& req) {
-  const std::string_view method = req.method == "HEAD" ? "GET" : req.method;
+  const std::string_view method = req.method == "HEAD" ? std::string_view("GET") : std::string_view(req.method);
   std::vector<std::string> matches;
   for (const Route& route : kRoutes) {
     if (route.method == method && Matches(route.pattern, req.path, matches)) return route.pattern;

@@ -60,7 +60,8 @@ SyscallFilter Build() {
   for (const char* name : kAllowed) add(name, SCMP_ACT_ALLOW);
   for (const char* name : kRefused) add(name, SCMP_ACT_ERRNO(EPERM));
   // isatty's question alone of all the device controls.
-  if (seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(ioctl), 1, SCMP_A1(SCMP_CMP_EQ, TCGETS)) != 0) ++failed;
+  const scmp_arg_cmp tcgets = {1, SCMP_CMP_EQ, TCGETS, 0};  // argument 1, the request
+  if (seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(ioctl), 1, tcgets) != 0) ++failed;
   if (failed) {
     filter.error = std::to_string(failed) + " system-call rules could not be added";
     seccomp_release(ctx);
