@@ -272,7 +272,10 @@ TEST(ServerUnits, TheSandboxTellsAFaultOfTheMachineFromTheCommandsOwnEnd) {
   EXPECT_TRUE(starved.wallTimeout);
   EXPECT_NE(starved.fault, "") << "two seconds of wall time with no processor time";
 
+#ifndef ZO_SANITIZED_RUNNER
   // A SIGKILL the host did not send, on a child below its processor limit.
+  // (Not in the sanitizer build: its probe is not found by its command line
+  // there, and the same path is shown by the other builds.)
   SandboxLimits longer = limits;
   longer.wallSeconds = 120;
   SandboxResult killed;
@@ -294,6 +297,7 @@ TEST(ServerUnits, TheSandboxTellsAFaultOfTheMachineFromTheCommandsOwnEnd) {
   ASSERT_GT(child, 0);
   EXPECT_EQ(killed.signal, SIGKILL);
   EXPECT_NE(killed.fault, "");
+#endif
 
   // A host stopped from outside answers nothing: a fault, and the next
   // command gets a new host.
