@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "figures.h"
-#include "server/verify.h"
+#include "server/verify/verify.h"
 
 extern char** environ;
 

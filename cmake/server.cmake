@@ -14,55 +14,57 @@ set(ZO_WWW_SOURCE ${CMAKE_BINARY_DIR}/generated/www_files.cpp)
 set(ZO_WWW_FILES
   /table|text/html|${ZO_WWW_DIR}/table.html
   /table-page.js|text/javascript|${ZO_WWW_DIR}/table-page.js
+  /table-send.js|text/javascript|${ZO_WWW_DIR}/table-send.js
   /table-page.css|text/css|${ZO_WWW_DIR}/table-page.css)
 add_custom_command(
   OUTPUT ${ZO_WWW_SOURCE}
   COMMAND ${CMAKE_COMMAND} "-DOUTPUT=${ZO_WWW_SOURCE}" "-DFILES=${ZO_WWW_FILES}"
           -P ${CMAKE_SOURCE_DIR}/cmake/embed_files.cmake
-  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/embed_files.cmake ${ZO_WWW_DIR}/table.html ${ZO_WWW_DIR}/table-page.js
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/embed_files.cmake ${ZO_WWW_DIR}/table.html ${ZO_WWW_DIR}/table-page.js ${ZO_WWW_DIR}/table-send.js
           ${ZO_WWW_DIR}/table-page.css
   COMMENT "Embedding the table page"
   VERBATIM)
 
 # Everything but main, for the tests and fuzz targets too.
 add_library(zo_server STATIC
-  src/server/backup.cpp
   src/server/client.cpp
-  src/server/client_address.cpp
-  src/server/data_folder.cpp
-  src/server/digest.cpp
-  src/server/heartbeat.cpp
-  src/server/http_message.cpp
-  src/server/http_server.cpp
   src/server/log.cpp
-  src/server/metrics.cpp
-  src/server/migrations.cpp
-  src/server/rate_limit.cpp
-  src/server/recording_check.cpp
-  src/server/request_text.cpp
-  src/server/routes.cpp
-  src/server/sandbox.cpp
-  src/server/sandbox_child.cpp
-  src/server/sandbox_filter.cpp
-  src/server/sandbox_host.cpp
-  src/server/sandbox_link.cpp
   src/server/scores_options.cpp
   src/server/serve.cpp
-  src/server/store.cpp
-  src/server/store_postgres.cpp
-  src/server/store_sqlite.cpp
-  src/server/summary.cpp
-  src/server/temp_folders.cpp
-  src/server/verification.cpp
-  src/server/verify.cpp
   src/server/work.cpp
-  src/server/worker.cpp
+  src/server/http/client_address.cpp
+  src/server/http/http_message.cpp
+  src/server/http/http_server.cpp
+  src/server/http/metrics.cpp
+  src/server/http/rate_limit.cpp
+  src/server/http/request_text.cpp
+  src/server/http/routes.cpp
+  src/server/sandbox/sandbox.cpp
+  src/server/sandbox/sandbox_child.cpp
+  src/server/sandbox/sandbox_codec.cpp
+  src/server/sandbox/sandbox_filter.cpp
+  src/server/sandbox/sandbox_host.cpp
+  src/server/sandbox/sandbox_link.cpp
+  src/server/sandbox/temp_folders.cpp
+  src/server/store/backup.cpp
+  src/server/store/data_folder.cpp
+  src/server/store/migrations.cpp
+  src/server/store/store.cpp
+  src/server/store/store_postgres.cpp
+  src/server/store/store_sqlite.cpp
+  src/server/verify/digest.cpp
+  src/server/verify/heartbeat.cpp
+  src/server/verify/recording_check.cpp
+  src/server/verify/summary.cpp
+  src/server/verify/verification.cpp
+  src/server/verify/verify.cpp
+  src/server/verify/worker.cpp
   ${ZO_WWW_SOURCE})
 target_include_directories(zo_server PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_compile_definitions(zo_server PUBLIC
   $<$<OR:$<BOOL:${ZO_SANITIZE}>,$<BOOL:${ZO_FUZZ}>>:ZO_SANITIZED_RUNNER>)
-# The core for the runner's own script reading (recording/input_script.h).
-target_link_libraries(zo_server PUBLIC zo_core
+# Of the game, only its files as text: recordings, scripts and settings.
+target_link_libraries(zo_server PUBLIC zo_game_files
   PkgConfig::CPP_HTTPLIB Boost::headers PkgConfig::LIBPQ PkgConfig::LIBSECCOMP nlohmann_json::nlohmann_json SQLite::SQLite3 OpenSSL::Crypto Threads::Threads)
 
 add_executable(zenthopulas-scores src/server/main_scores.cpp)
@@ -81,7 +83,9 @@ if(ZO_SERVER_BOTH_VARIANTS)
   target_include_directories(zo_core_other PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_compile_definitions(zo_core_other PUBLIC
     ZO_FIXED_SCALE_DISPLAY=${ZO_OTHER_VARIANT} ZO_VERSION="${PROJECT_VERSION}")
+  # Its own copy of the game's files too: the recording's display variant is the runner's.
   get_target_property(ZO_CORE_LINKS zo_core LINK_LIBRARIES)
+  list(REMOVE_ITEM ZO_CORE_LINKS zo_game_files)
   target_link_libraries(zo_core_other PUBLIC ${ZO_CORE_LINKS})
   add_executable(${ZO_OTHER_RUNNER} src/shell/main_sim.cpp)
   target_link_libraries(${ZO_OTHER_RUNNER} PRIVATE zo_core_other)

@@ -125,7 +125,7 @@ def main():
     pool = ["--db-connections", str(args.db_connections)] if args.db_connections else []
     server = subprocess.Popen([scores, "serve", "--listen", "127.0.0.1:0", "--db", db,
                                "--workers", "0" if args.work_processes else str(args.workers),
-                               "--submit-rate", "0", "--read-rate", "0", "--max-queued", "0", "--max-connections", "1024",
+                               "--submit-rate", "0", "--read-rate", "0", "--max-queued", "0", "--max-connections", "1024", "--max-per-address", "1024",
                                "--temp", work] + pool, stdout=subprocess.PIPE, stderr=log, text=True)
     workers, work_logs = [], []
     for n in range(args.work_processes):

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "server/backup.h"
 #include "server/client.h"
-#include "server/sandbox_host.h"
+#include "server/sandbox/sandbox_host.h"
 #include "server/scores_options.h"
 #include "server/serve.h"
+#include "server/store/backup.h"
 #include "server/work.h"
 
 int main(int argc, char** argv) {

@@ -1,5 +1,6 @@
 #include "server/scores_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -107,7 +108,8 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
   }
   const std::string& verb = args[0];
   std::vector<std::string> positional;
-  if (verb == "--help" || verb == "-h") {
+  // "--help" anywhere, as in `submit --help`, asks for the usage.
+  if (std::find(args.begin(), args.end(), "--help") != args.end() || verb == "-h") {
     command.kind = ScoresCommand::Kind::Help;
   } else if (verb == "--version") {
     command.kind = ScoresCommand::Kind::Version;
@@ -153,6 +155,8 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
           {"--admin-token-file", Text(s.adminTokenFile)},
           {"--max-body", Int(s.maxBody, 1024, 1LL << 30)},
           {"--max-connections", SmallInt(s.maxConnections, 1, 100000)},
+          {"--max-per-address", SmallInt(s.maxPerAddress, 1, 100000)},
+          {"--max-body-memory", Int(s.maxBodyMemory, 1024, 1LL << 40)},
           {"--submit-rate", Rate(s.submitPerMinute)},
           {"--read-rate", Rate(s.readPerMinute)},
           {"--max-queued", SmallInt(s.maxQueued, 0, 1000000)},
@@ -162,6 +166,10 @@ std::optional<ScoresCommand> ParseScoresCommand(const std::vector<std::string>& 
       });
     }
     if (!ReadOptions(args, 1, options, positional, 0, error)) return std::nullopt;
+    if (s.maxBodyMemory < s.maxBody) {
+      error = "--max-body-memory is less than --max-body: no recording of the largest size could be taken";
+      return std::nullopt;
+    }
   } else if (verb == "backup") {
     command.kind = ScoresCommand::Kind::Backup;
     if (!ReadOptions(args, 1, {{"--db", Text(command.backup.db)}}, positional, 1, error)) return std::nullopt;

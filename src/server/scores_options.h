@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "server/client_address.h"
-#include "server/request_text.h"
+#include "server/http/client_address.h"
+#include "server/http/request_text.h"
 
 namespace zo::scores {
 
@@ -31,6 +31,10 @@ inline constexpr const char* kScoresUsage =
     "                          this build's own variant, next to this program)\n"
     "  --max-body BYTES        the largest recording taken (default 4194304)\n"
     "  --max-connections N     connections open at once; past it a new one gets 503 (default 1024)\n"
+    "  --max-per-address N     connections open at once from one address or IPv6 /64; past it a\n"
+    "                          new one gets 429; a --trusted-proxy is not counted (default 64)\n"
+    "  --max-body-memory BYTES request bodies held at once, by their declared lengths; past it a\n"
+    "                          new one gets 503 (default 67108864)\n"
     "  --request-timeout S     a request's header and body arrive within S seconds (default 30)\n"
     "  --trusted-proxy CIDR    a reverse proxy whose X-Forwarded-For names the client (repeatable;\n"
     "                          default: none, every client is the connection's own address)\n"
@@ -78,6 +82,8 @@ struct ServeOptions {
   std::string runnerScaled;
   long long maxBody = 4 << 20;
   int maxConnections = 1024;
+  int maxPerAddress = 64;
+  long long maxBodyMemory = 64LL << 20;
   int requestSeconds = 30;
   std::vector<Cidr> trustedProxies;
   std::vector<Cidr> metricsAllow;  // empty: loopback

@@ -13,11 +13,11 @@
 #include <thread>
 
 #include "server/client.h"
-#include "server/http_server.h"
+#include "server/http/http_server.h"
+#include "server/http/metrics.h"
+#include "server/http/routes.h"
 #include "server/log.h"
-#include "server/metrics.h"
-#include "server/routes.h"
-#include "server/verification.h"
+#include "server/verify/verification.h"
 
 namespace zo::scores {
 
@@ -94,6 +94,8 @@ int RunServe(const ServeOptions& o) {
   HttpSettings httpSettings;
   httpSettings.listen = o.listen;
   httpSettings.maxConnections = o.maxConnections;
+  httpSettings.maxPerAddress = o.maxPerAddress;
+  httpSettings.maxBodyMemory = o.maxBodyMemory;
   httpSettings.requestSeconds = o.requestSeconds;
   httpSettings.handlerThreads = kRequestConnections;
   httpSettings.trustedProxies = o.trustedProxies;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "server/http/metrics.h"
 #include "server/log.h"
-#include "server/metrics.h"
-#include "server/verification.h"
+#include "server/verify/verification.h"
 
 namespace zo::scores {
 

@@ -1,5 +1,6 @@
 // The score table: every board with its top entries, read from /api. Text
-// from the server goes into the page only as text (textContent), never as markup.
+// from the server goes into the page only as text (textContent), never as
+// markup. Each entry's row is "run-ID", so /table#run-ID shows that entry.
 'use strict';
 
 function cell(row, text, className) {
@@ -44,6 +45,7 @@ function showBoard(board, entries) {
   entries.forEach((entry, i) => {
     const row = body.insertRow();
     row.dataset.runId = String(entry.id);
+    row.id = 'run-' + entry.id;  // the address of an entry: /table#run-ID
     cell(row, String(i + 1));
     cell(row, entry.initials, 'initials');
     cell(row, String(entry.score));
@@ -52,7 +54,10 @@ function showBoard(board, entries) {
     cell(row, duration(entry.seconds));
     const link = document.createElement('a');
     link.textContent = 'watch';
-    link.href = '/index.html?replay=/api/runs/' + encodeURIComponent(String(entry.id)) + '/recording';
+    // Where the game starts in its recording, when the server kept it: the
+    // page then need not search the recording for it (it checks it instead).
+    const start = Number.isInteger(entry.start) && entry.start > 0 ? '&start=' + entry.start : '';
+    link.href = '/index.html?replay=/api/runs/' + encodeURIComponent(String(entry.id)) + '/recording' + start;
     cell(row, '').appendChild(link);
   });
   section.appendChild(table);
@@ -75,6 +80,12 @@ async function showTable() {
       showBoard(board, await getJson('/api/top?board=' + encodeURIComponent(board) + '&limit=100'))));
     main.replaceChildren(...sections);
     status.textContent = '';
+    // The rows came after the page loaded, so the browser has not scrolled to the asked entry.
+    const asked = location.hash.length > 1 ? document.getElementById(location.hash.slice(1)) : null;
+    if (asked) {
+      asked.classList.add('asked');
+      asked.scrollIntoView({ block: 'center' });
+    }
   } catch (error) {
     status.textContent = 'The table cannot be read now (' + error.message + ').';
   }

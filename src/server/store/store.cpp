@@ -1,0 +1,13 @@
+#include "server/store/store.h"
+
+namespace zo::scores {
+
+std::string CopyReason(long long first) { return std::string(kCopyOf) + std::to_string(first); }
+
+std::unique_ptr<Store> OpenStore(const std::string& url) {
+  if (url.rfind("sqlite:", 0) == 0 && url.size() > 7) return OpenSqliteStore(url.substr(7));
+  if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) return OpenPostgresStore(url);
+  throw std::invalid_argument("the database URL must be sqlite:PATH or postgresql://...: " + url);
+}
+
+}  // namespace zo::scores
