@@ -1,4 +1,4 @@
-#include "page_bench.h"
+#include "shell/page_bench_hook.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,5 @@
 #include "assets/assets.h"
 
-#include "program/sound_channels.h"
-
 namespace zo {
 
 namespace {
@@ -41,7 +39,7 @@ std::span<const std::uint8_t> FindEmbeddedFile(const AssetRegistry& registry, st
   return {};
 }
 
-void LoadAssets(Assets& assets, const AssetRegistry& registry, SoundChannels& sound) {
+void LoadImages(Assets& assets, const AssetRegistry& registry) {
   for (int id = 0; id < kImageCount; ++id) {
     const auto bytes = FindEmbeddedFile(registry, kImageNames[id]);
     std::optional<Image> image;
@@ -52,10 +50,6 @@ void LoadAssets(Assets& assets, const AssetRegistry& registry, SoundChannels& so
     }
     // The assets are part of the program; a missing one simply stays empty.
     assets.images[id] = image ? std::move(*image) : Image{};
-  }
-  for (int id = 0; id < kSoundCount; ++id) {
-    assets.sounds[id] =
-        sound.Load(kSoundNames[id], FindEmbeddedFile(registry, kSoundNames[id]), id == kSndUfo);
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The built-in images and sounds: the registry of embedded files, loading
-// every asset once at start-up, and the sprite chosen per style and role.
+// the images once at start-up, and the sprite chosen per style and role.
 #include <array>
 #include <span>
 #include <string_view>
@@ -10,8 +10,6 @@
 #include "platform/image/image.h"
 
 namespace zo {
-
-class SoundChannels;
 
 // Images in load order.
 enum ImageId {
@@ -47,8 +45,9 @@ std::string_view SoundName(SoundId id);
 void RegisterEmbeddedFiles(AssetRegistry& registry);
 // The registered bytes of a name; empty when there is no such file.
 std::span<const std::uint8_t> FindEmbeddedFile(const AssetRegistry& registry, std::string_view name);
-// Decodes every image, then loads every sound into the platform's audio.
-void LoadAssets(Assets& assets, const AssetRegistry& registry, SoundChannels& sound);
+// Decodes every image. The sounds' handles are filled in by start-up, which
+// loads them into the machine's audio.
+void LoadImages(Assets& assets, const AssetRegistry& registry);
 
 // Sprites by style (1, 2, and 3 for any other value) and role.
 const Image& BaseImage(const Assets& assets, int style);

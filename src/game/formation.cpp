@@ -58,7 +58,7 @@ void VisitInvader(Program& program, Invader& invader) {
   // counts at once for the invaders after it.
   if (game.marchTimer >= game.marchInterval) invader.frame = invader.frame == 0 ? 1 : 0;
   const Image& image = InvaderImage(program.assets, program.style, invader.invtype);
-  UsePlayColour(program, RowColour(invader.invtype));
+  UsePlayColour(program.canvas, program.colourMode, RowColour(invader.invtype));
   if (invader.dframe == 0) {
     AliveTests(program, invader, image);
   } else {

@@ -78,7 +78,7 @@ void MysteryShipStep(Program& program) {
     Appear(program);
   }
   if (!(game.ufoX > 0.0f)) return;
-  UsePlayColour(program, kRed);
+  UsePlayColour(program.canvas, program.colourMode, kRed);
   DrawImage(program.canvas, program.assets.images[kImgUfo], 0, game.ufoX, kShipY);
   if (game.ufoX > kShipGoneX) {
     Leave(program);

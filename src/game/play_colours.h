@@ -2,8 +2,9 @@
 // The colours of play. In full colour mode (colourMode != 0) each kind of
 // object sets its colour just before it is drawn; in mono mode no colour is
 // ever set, so everything stays white.
+#include <cstdint>
+
 #include "display/render.h"
-#include "program/program.h"
 
 namespace zo {
 
@@ -19,8 +20,9 @@ inline constexpr PlayColour kGreen{0, 255, 0};        // 30-point invaders
 inline constexpr PlayColour kCyan{0, 255, 255};       // 20-point invaders; base, ground, shot, icons
 inline constexpr PlayColour kMagenta{255, 0, 255};    // 10-point invaders
 
-inline void UsePlayColour(Program& program, PlayColour colour) {
-  if (program.colourMode != 0) SetColour(program.canvas, colour.red, colour.green, colour.blue);
+// colourMode as the settings keep it.
+inline void UsePlayColour(Canvas& canvas, std::int32_t colourMode, PlayColour colour) {
+  if (colourMode != 0) SetColour(canvas, colour.red, colour.green, colour.blue);
 }
 
 }  // namespace zo

@@ -58,7 +58,7 @@ void DrawPlayer(Program& program) {
   GameState& game = program.game;
   Canvas& canvas = program.canvas;
   const Image& base = BaseImage(program.assets, program.style);
-  UsePlayColour(program, kCyan);
+  UsePlayColour(program.canvas, program.colourMode, kCyan);
   DrawImage(canvas, base, 0, game.baseX, game.baseY);
   SetAlpha(canvas, program.drawAlpha);
   DrawLine(canvas, 10.0f, 226.0f, 310.0f, 226.0f);

@@ -19,7 +19,7 @@ void StepScale(Screen& screen) {
 
 void Reopen(Program& program) {
   Screen& s = program.screen;
-  Screen::ChangeDisplayResolution(program, s.SWidth, s.SHeight, s.DWidth, s.DHeight, s.SDepth, s.RRate);
+  Screen::ChangeDisplayResolution(program, s.DWidth, s.DHeight, s.SDepth, s.RRate);
   program.platform.HideMousePointer();
 }
 
@@ -59,9 +59,8 @@ void Screen::ToggleWindowed(Program& program) {
   Reopen(program);
 }
 
-void Screen::ChangeDisplayResolution(Program& program, std::int32_t /*logicalWidth*/,
-                                     std::int32_t /*logicalHeight*/, std::int32_t displayWidth,
-                                     std::int32_t displayHeight, std::int32_t depth, std::int32_t rate) {
+void Screen::ChangeDisplayResolution(Program& program, std::int32_t displayWidth, std::int32_t displayHeight,
+                                     std::int32_t depth, std::int32_t rate) {
   Platform& platform = program.platform;
   platform.CloseDisplay();
   platform.OpenDisplay(DisplayRequest{displayWidth, displayHeight, depth, rate});

@@ -3,14 +3,11 @@
 // scale of the display that shows the 320 x 240 logical screen.
 #include <cstdint>
 
+#include "base/display_variant.h"
+
 namespace zo {
 
 struct Program;
-
-// Build-time choice of display behaviour: 1 shows the logical screen pixel
-// for pixel at the display's top-left; 0 stretches it over the whole display
-// and lets the scale be stepped.
-inline constexpr int fixedScaleDisplay = ZO_FIXED_SCALE_DISPLAY;
 
 struct Screen {
   std::int32_t SWidth = 320;
@@ -24,10 +21,8 @@ struct Screen {
   void Initialise(Program& program);
   void ChangeResolution(Program& program, std::int32_t newScale);
   void ToggleWindowed(Program& program);
-  static void ChangeDisplayResolution(Program& program, std::int32_t logicalWidth,
-                                      std::int32_t logicalHeight, std::int32_t displayWidth,
-                                      std::int32_t displayHeight, std::int32_t depth,
-                                      std::int32_t rate);
+  static void ChangeDisplayResolution(Program& program, std::int32_t displayWidth,
+                                      std::int32_t displayHeight, std::int32_t depth, std::int32_t rate);
 };
 
 // DWidth and DHeight from Scale. A scale whose display would be under 1 or

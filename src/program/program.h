@@ -67,7 +67,8 @@ struct Program {
   std::function<void(Program&)> afterPresent;
 };
 
-// Ends the program with an exit status; caught by RunProgram.
+// Ends the program with an exit status; caught by the screen loop
+// (shell/run_program.h).
 struct ProgramEnd {
   int status = 0;
 };
@@ -84,8 +85,5 @@ enum class StartFiles { ReadOrCreate, None };
 // Start-up: assets, joysticks, settings, the display, the best score and the
 // render state. The start values themselves are the records' initialisers.
 void StartUp(Program& program, StartFiles files = StartFiles::ReadOrCreate);
-
-// Start-up, then the screen loop; returns the exit status.
-int RunProgram(Program& program);
 
 }  // namespace zo

@@ -5,27 +5,11 @@
 // writing or created ends the program with its message and status 255; every
 // write replaces the file whole or leaves the old one.
 
-#include <cstdint>
-#include <string_view>
+#include "program/settings_text.h"
 
 namespace zo {
 
 struct Program;
-
-// The six values of zo.cfg as its bytes give them.
-struct SettingsValues {
-  std::int32_t SDepth = 0;
-  float Scale = 0.0f;
-  std::int32_t style = 0;
-  std::int32_t backdrop = 0;
-  std::int32_t colourMode = 0;
-  std::int32_t bunkerCount = 0;
-};
-
-// The values held by a zo.cfg of these bytes; missing lines read as empty.
-SettingsValues ReadSettingsText(std::string_view bytes);
-// The best score held by a zo.dat of these bytes.
-std::int32_t ReadHiScoreText(std::string_view bytes);
 
 // Start-up: read zo.cfg into SDepth, Scale, style, backdrop, colourMode and
 // bunkerCount, or create it from the current depth and scale and "1", "1",

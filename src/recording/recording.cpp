@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "program/display_mode.h"
+#include "base/display_variant.h"
 #include "base/file_read.h"
 
 namespace zo {

@@ -5,8 +5,8 @@
 
 #include "recording/kept_games.h"
 #include "recording/replay_source.h"
-#include "program/program.h"
 #include "shell/game_digest.h"
+#include "shell/run_program.h"
 #include "shell/session_platform.h"
 #include "program/settings_files.h"
 #include "shell/stop_signals.h"
@@ -37,6 +37,7 @@ int RunSession(Platform& machine, const SessionOptions& options) {
   long long presents = 0;
   std::string line;  // every present's trace line, in one buffer
   bool stopped = false;  // by the frame limit or the replay's end, not by the program
+  bool claimHeld = false;  // a game starts at showFrom, as the options claim
   GameResult game;       // the game under way (start 0: none)
   std::int32_t bestBefore = 0;
   int games = 0;
@@ -113,7 +114,14 @@ int RunSession(Platform& machine, const SessionOptions& options) {
       stopped = true;
       throw ProgramEnd{0};
     }
-    if (options.gameEnded || options.gameUnfinished || options.keepGames) followGames(p);
+    if (options.gameEnded || options.gameUnfinished || options.keepGames || options.showFromMissed) followGames(p);
+    if (options.showFromMissed && presents == showFrom) {
+      claimHeld = game.start == presents;
+      if (!claimHeld) {
+        stopped = true;
+        throw ProgramEnd{0};
+      }
+    }
     if (presents < showFrom) {
       // The frame shown first, a game's, draws its whole picture: the ones
       // before it need not be drawn.
@@ -137,6 +145,10 @@ int RunSession(Platform& machine, const SessionOptions& options) {
     // mode): the trace and the recording end at the last present.
     failure = caught;
     status = 1;
+  }
+  if (options.showFromMissed && !failure && !claimHeld) {
+    options.showFromMissed();
+    return status;
   }
   if (game.start != 0 && !stopped && !failure) status = endUnfinishedGame(*program, status);
   if (const int signal = CaughtStopSignal(); signal != 0 && !failure) status = 128 + signal;

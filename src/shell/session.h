@@ -53,6 +53,10 @@ struct SessionOptions {
   // heard, and no screenshot is taken; the trace and the screens told begin
   // at it (a watcher is shown one game, not the session before it).
   long long showFrom = 0;
+  // Set, with showFrom: a claim to check, that a game starts at showFrom.
+  // When none does (or the replay ends before it), the session ends there,
+  // having shown and traced nothing, and this is called.
+  std::function<void()> showFromMissed;
   // Set: the data folder answered instead of the machine's (a replay's files).
   std::string folder;
   // Set: where F10 saves, instead of the data folder.

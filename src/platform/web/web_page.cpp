@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+// The page's side of every call here is listed at the top of web/page.js.
+
 // clang-format off
 EM_JS(double, zo_page_now, (), { return performance.now(); });
 EM_JS(void, zo_game_kept, (int score, int wave), {
@@ -59,6 +61,7 @@ EM_JS(void, zo_replay_copy, (char* out, int size), { stringToUTF8(ZoPage.replayT
 EM_JS(int, zo_replay_name_length, (), { return lengthBytesUTF8(ZoPage.replayName); });
 EM_JS(void, zo_replay_name_copy, (char* out, int size), { stringToUTF8(ZoPage.replayName, out, size); });
 EM_JS(int, zo_game_asked, (), { return ZoPage.gameAsked; });
+EM_JS(int, zo_start_asked, (), { return ZoPage.startAsked | 0; });
 EM_JS(void, zo_watching, (int number, int score, int wave), { ZoPage.watching(number, score, wave); });
 EM_JS(void, zo_append_trace, (const char* line), { ZoPage.appendTrace(UTF8ToString(line)); });
 EM_JS(void, zo_append_input, (const char* line), { ZoPage.appendInput(UTF8ToString(line)); });
@@ -137,6 +140,8 @@ std::optional<std::string> PageReplayText() {
 std::string PageReplayName() { return CopyPageText(zo_replay_name_length(), zo_replay_name_copy); }
 
 int PageGameAsked() { return zo_game_asked(); }
+
+int PageStartAsked() { return zo_start_asked(); }
 
 void AnnounceWatchedGame(int number, int score, int wave) { zo_watching(number, score, wave); }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The browser build's calls into its page (web/page.js): the canvas, the
-// page's key and focus events, the gamepad, WebAudio, localStorage,
-// screenshot downloads and the test hooks.
+// The browser build's calls into its page: the canvas, the page's key and
+// focus events, the gamepad, WebAudio, localStorage, screenshot downloads
+// and the test hooks. Each reaches one member of the page's ZoPage record;
+// web/page.js lists them all, with the page's file that holds each.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,6 +51,9 @@ void ShowPageScreen(const char* name);
 std::optional<std::string> PageReplayText();  // what ?replay=NAME fetched
 std::string PageReplayName();                 // NAME
 int PageGameAsked();                          // ?game=N; 0 when not asked
+// ?start=N: where the link says the recording's game starts (a claim the
+// replay checks); 0 when not given.
+int PageStartAsked();
 // The game of the recording the page shows: its number, score and wave.
 void AnnounceWatchedGame(int number, int score, int wave);
 void AppendTraceLine(const std::string& line);
