@@ -63,8 +63,9 @@ Section "Uninstall"
   Delete "$INSTDIR\zenthopulas-sim.exe"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\uninstall.exe"
-  RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\ZENTHOPULAS.lnk"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   DeleteRegKey HKLM "Software\ZENTHOPULAS"
+  ; Last: the folder's going marks the uninstaller's end for whoever waits on it.
+  RMDir "$INSTDIR"
 SectionEnd

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "server/client_address.h"
-#include "server/http_server.h"
-#include "server/recording_check.h"
-#include "server/request_text.h"
+#include "server/http/client_address.h"
+#include "server/http/http_server.h"
+#include "server/http/request_text.h"
+#include "server/verify/recording_check.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // values the routes read.
 #include <gtest/gtest.h>
 
-#include "server/client_address.h"
-#include "server/http_server.h"
-#include "server/request_text.h"
+#include "server/http/client_address.h"
+#include "server/http/http_server.h"
+#include "server/http/request_text.h"
 
 namespace zo::scores {
 namespace {

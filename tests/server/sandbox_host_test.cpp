@@ -20,10 +20,11 @@
 #include <sstream>
 #include <thread>
 
-#include "server/sandbox.h"
-#include "server/sandbox_child.h"
-#include "server/sandbox_host.h"
-#include "server/verify.h"
+#include "server/sandbox/sandbox.h"
+#include "server/sandbox/sandbox_child.h"
+#include "server/sandbox/sandbox_codec.h"
+#include "server/sandbox/sandbox_link.h"
+#include "server/verify/verify.h"
 
 namespace zo::scores {
 namespace {

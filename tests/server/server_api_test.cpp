@@ -30,6 +30,8 @@ TEST_P(ServerApi, RealGamesAreVerifiedWithTheReplaysScoreAndShownOnTheTable) {
     EXPECT_EQ(run["state"], "verified") << run.dump() << ReadText(server.log);
     EXPECT_EQ(run["score"], replayed["score"]);
     EXPECT_EQ(run["wave"], replayed["wave"]);
+    // Where the game starts in its recording, for a watcher.
+    EXPECT_EQ(run["start"], replayed["start"]);
     const int style = replayed["style"].get<int>();
     EXPECT_EQ(run["board"], "bunkers-" + std::to_string(replayed["bunkerCount"].get<int>()) +
                                 (style == 1 ? "" : "-style-" + std::to_string(style)));
@@ -49,6 +51,7 @@ TEST_P(ServerApi, RealGamesAreVerifiedWithTheReplaysScoreAndShownOnTheTable) {
   ASSERT_EQ(top.status, 200);
   ASSERT_EQ(top.json.size(), 1u);
   EXPECT_EQ(top.json[0]["initials"], "ABC");
+  EXPECT_EQ(top.json[0]["start"], RunnerKeptGame(scripted)["start"]);
   const Reply styled = server.Get("/api/top?board=bunkers-4-style-2&limit=1");
   ASSERT_EQ(styled.json.size(), 1u);
   EXPECT_EQ(styled.json[0]["initials"], "Z 1");
@@ -229,6 +232,8 @@ TEST_P(ServerApi, TheBrowserBuildIsServedBesideTheTable) {
     EXPECT_EQ(page.body, "<!doctype html><title>game</title>");
     EXPECT_NE(page.header("Content-Security-Policy").find("'wasm-unsafe-eval'"), std::string::npos);
     EXPECT_EQ(page.header("X-Content-Type-Options"), "nosniff");
+    // The game's page offers to send a game only where this says a table answers.
+    EXPECT_EQ(page.header("Score-Table"), "/table");
   }
   EXPECT_EQ(server.Get("/table").status, 200);
   EXPECT_NE(server.Get("/table-page.js").body.find("textContent"), std::string::npos);

@@ -7,9 +7,9 @@
 #include <latch>
 #include <thread>
 
-#include "server/migrations.h"
-#include "server/store.h"
-#include "recording_edits.h"
+#include "server/store/migrations.h"
+#include "server/store/store.h"
+#include "support/recording_edits.h"
 #include "server_fixture.h"
 
 namespace zo::test {
@@ -153,6 +153,8 @@ TEST_P(ServerGames, TheMigrationKeepsTheBoardsAndGamesOfEarlierRuns) {
   store->Migrate();
   EXPECT_EQ(store->Boards(), std::vector<std::string>{"bunkers-3"});
   ASSERT_EQ(store->Top("bunkers-3", 10).size(), 2u);
+  // Where their games start was not kept: their watchers search for it.
+  EXPECT_FALSE(store->Top("bunkers-3", 10)[0].start);
   ASSERT_TRUE(store->Remove(1));
   EXPECT_EQ(store->Boards(), std::vector<std::string>{"bunkers-3"});
   ASSERT_TRUE(store->Remove(2));

@@ -169,7 +169,7 @@ TEST_F(ServerHttp, PipelinedRequestsAreAnsweredInOrder) {
 
 TEST_F(ServerHttp, SlowClientsNeitherStopTheServiceNorHoldItForever) {
   RaiseFileLimit();
-  ServerProcess server = Start({"--workers", "0", "--request-timeout", "20"});
+  ServerProcess server = Start({"--workers", "0", "--request-timeout", "20", "--max-per-address", "1000"});
   std::vector<Socket> slow;
   for (int i = 0; i < 500; ++i) {
     slow.emplace_back(server.port);
@@ -197,6 +197,60 @@ TEST_F(ServerHttp, PastTheConnectionCapANewConnectionGets503Unread) {
   const std::string answer = over.ReadAll(closed);
   EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 503") << answer;
   EXPECT_TRUE(closed);
+}
+
+TEST_F(ServerHttp, OneAddressTakesNeitherEveryConnectionNorEveryBodysMemory) {
+  const auto refused = [](const Socket& s) {
+    bool closed = false;
+    const std::string answer = s.ReadAll(closed);
+    return answer.substr(0, 12) + (closed ? " closed" : " open");
+  };
+  const auto served = [](const Socket& s) { return s.ReadOne().substr(0, 12); };
+  const std::string get = "GET /api/boards HTTP/1.1\r\nHost: h\r\n\r\n";
+  {
+    ServerProcess server = Start({"--workers", "0", "--max-per-address", "2"});
+    std::vector<Socket> held;
+    for (int i = 0; i < 2; ++i) {
+      held.emplace_back(server.port);
+      ASSERT_TRUE(held.back().Send(get));
+      ASSERT_EQ(served(held.back()), "HTTP/1.1 200");  // served, and kept open
+    }
+    Socket third(server.port);  // sends nothing
+    EXPECT_EQ(refused(third), "HTTP/1.1 429 closed") << "a third connection from one address, unread";
+  }
+  {
+    // A trusted proxy speaks for many: its connections are not counted as one address's.
+    ServerProcess server = Start({"--workers", "0", "--max-per-address", "1", "--trusted-proxy", "127.0.0.1/32"});
+    std::vector<Socket> held;
+    for (int i = 0; i < 3; ++i) {
+      held.emplace_back(server.port);
+      ASSERT_TRUE(held.back().Send(get));
+      EXPECT_EQ(served(held.back()), "HTTP/1.1 200") << i;
+    }
+  }
+  {
+    // A body the server has said it will read ("100 Continue") holds its declared
+    // length, a chunked one the route's limit, until its answer is written.
+    ServerProcess server = Start(
+        {"--workers", "0", "--max-body", "2048", "--max-body-memory", "3000", "--submit-rate", "0"});
+    const auto post = [&](const std::string& length) {
+      Socket s(server.port);
+      const std::string framing = length.empty() ? "Transfer-Encoding: chunked" : "Content-Length: " + length;
+      s.Send("POST /api/runs?initials=ABC HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\n" + framing + "\r\n\r\n");
+      return s;
+    };
+    Socket a = post("2000");
+    ASSERT_EQ(served(a), "HTTP/1.1 100");
+    EXPECT_EQ(refused(post("1001")), "HTTP/1.1 503 closed") << "2000 + 1001 bytes held at once";
+    Socket b = post("1000");
+    ASSERT_EQ(served(b), "HTTP/1.1 100") << "2000 + 1000 fit";
+    ASSERT_TRUE(a.Send(std::string(2000, 'x')));
+    ASSERT_EQ(served(a).substr(0, 9), "HTTP/1.1 ");  // answered: its 2000 are free again
+    EXPECT_EQ(refused(post("")), "HTTP/1.1 503 closed") << "1000 + a chunked body's 2048";
+    ASSERT_TRUE(b.Send(std::string(1000, 'x')));
+    ASSERT_EQ(served(b).substr(0, 9), "HTTP/1.1 ");
+    EXPECT_EQ(served(post("")), "HTTP/1.1 100");
+  }
 }
 
 TEST_F(ServerHttp, TheClientBehindATrustedProxyIsCountedAndLoggedByItsOwnAddress) {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "server/store.h"
+#include "server/store/store.h"
 #include "server_fixture.h"
 
 namespace zo::test {

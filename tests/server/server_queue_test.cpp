@@ -13,10 +13,10 @@
 #include <map>
 #include <thread>
 
-#include "server/migrations.h"
-#include "server/rate_limit.h"
-#include "server/store.h"
-#include "server/worker.h"
+#include "server/http/rate_limit.h"
+#include "server/store/migrations.h"
+#include "server/store/store.h"
+#include "server/verify/worker.h"
 #include "server_fixture.h"
 
 namespace zo::test {

@@ -10,12 +10,12 @@
 #include <latch>
 #include <thread>
 
-#include "server/recording_check.h"
-#include "server/request_text.h"
-#include "server/sandbox.h"
+#include "server/http/request_text.h"
+#include "server/sandbox/sandbox.h"
 #include "server/scores_options.h"
-#include "server/store_pool.h"
-#include "server/summary.h"
+#include "server/store/store_pool.h"
+#include "server/verify/recording_check.h"
+#include "server/verify/summary.h"
 
 namespace zo::scores {
 namespace {
@@ -155,11 +155,16 @@ TEST(ServerUnits, TheCommandLinesAreTheDocumentedOnes) {
   EXPECT_EQ(work->kind, ScoresCommand::Kind::Work);
   EXPECT_EQ(work->serve.workers, 3);
   EXPECT_EQ(work->serve.dbConnections, 4);
+  for (const std::vector<std::string>& help : {std::vector<std::string>{"--help"}, {"submit", "--help"}, {"serve", "--workers", "2", "--help"}}) {
+    const auto asked = ParseScoresCommand(help, error);
+    ASSERT_TRUE(asked) << error;
+    EXPECT_EQ(asked->kind, ScoresCommand::Kind::Help);
+  }
   for (const std::vector<std::string>& bad :
        {std::vector<std::string>{"serve", "--workers"}, {"serve", "--listen", "nowhere"}, {"submit", "rec.txt"},
         {"work", "--listen", "127.0.0.1:0"}, {"backup", "copy.sqlite"}, {"backup", "--db", "sqlite:x"}, {"work", "--workers", "0"}, {"serve", "--db-connections", "0"},
         {"submit", "rec.txt", "--server", "http://x", "--initials", "<b>"}, {"remove", "1", "--server", "http://x"},
-        {"play"}, {}}) {
+        {"serve", "--max-body", "8192", "--max-body-memory", "4096"}, {"play"}, {}}) {
     EXPECT_FALSE(ParseScoresCommand(bad, error));
     EXPECT_FALSE(error.empty());
   }

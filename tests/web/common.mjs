@@ -29,7 +29,7 @@ export const madeUpFiles = {};
 // folder; `api`, a handler of /api/ requests (none: 404, as a plain file
 // server answers); `down`, every request's connection dropped (the network off).
 export function site(folder = webDir) {
-  return { webDir: folder, api: null, down: false };
+  return { webDir: folder, api: null, down: false, apiRequests: 0 };
 }
 
 // The build and the scripts in one folder; under /broken/ the same page without its .wasm.
@@ -38,6 +38,7 @@ export function serve(where = site()) {
     if (where.down) return request.socket.destroy();
     const url = new URL(request.url, 'http://x');
     if (url.pathname.startsWith('/api/')) {
+      ++where.apiRequests;
       if (where.api) return where.api(request, response, url);
       response.writeHead(404, { 'Content-Type': 'text/plain' });
       return response.end('not found');
@@ -56,7 +57,9 @@ export function serve(where = site()) {
       response.writeHead(404, { 'Content-Type': 'text/plain' });
       return response.end('not found');
     }
-    response.writeHead(200, { 'Content-Type': types[path.extname(base)] || 'application/octet-stream' });
+    // A server with a score API marks the page's files as the score server does.
+    const marked = where.api ? { 'Score-Table': '/table' } : {};
+    response.writeHead(200, { 'Content-Type': types[path.extname(base)] || 'application/octet-stream', ...marked });
     fs.createReadStream(file).pipe(response);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
@@ -116,11 +119,12 @@ export async function waitFor(page, predicate, arg, timeoutMs, what) {
       await new Promise((r) => setTimeout(r, 250));
     }
   } catch (e) {
+    // (Another page, such as the table's, has none of the game page's parts.)
     const last = await page.evaluate(() => {
       const pre = document.getElementById('zo-trace');
-      const input = document.getElementById('zo-input').textContent.split('\n').filter((l) => l).slice(-6);
-      return (pre.lastChild ? pre.lastChild.textContent : '(no trace)').slice(0, 300) +
-        ' | message: ' + document.getElementById('zo-message').textContent + ' | input: ' + input.join('; ');
+      const input = (document.getElementById('zo-input')?.textContent ?? '').split('\n').filter((l) => l).slice(-6);
+      return (pre?.lastChild ? pre.lastChild.textContent : '(no trace)').slice(0, 300) +
+        ' | message: ' + document.getElementById('zo-message')?.textContent + ' | input: ' + input.join('; ');
     });
     throw new Error(`${what}: not within ${timeoutMs} ms (${e.message.split("\n")[0]}); last: ${last}`);
   }

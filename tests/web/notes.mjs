@@ -60,7 +60,7 @@ const keptGame = (page, recording, score) => page.evaluate(([text, points]) => {
   window.dispatchEvent(new CustomEvent('zo-game-kept', { detail: { score: points, wave: 2 } }));
 }, [recording, score]);
 
-async function tableFormSendsTheKeptGame(browser, plainBase) {
+async function tableFormSendsTheKeptGame(browser) {
   const recording = fs.readFileSync(path.join(scriptsDir, 'recorded-game.txt'), 'latin1');
   const idle = fs.readFileSync(path.join(scriptsDir, 'idle-title.txt'), 'utf8');
   const api = standInApi(idle);
@@ -69,15 +69,20 @@ async function tableFormSendsTheKeptGame(browser, plainBase) {
   const server = await serve(where);
   const base = `http://127.0.0.1:${server.address().port}`;
   try {
-    // A page whose server has no /api/ offers nothing.
+    // A page served without a score server asks nothing of /api/ and offers nothing.
+    const plainWhere = site();
+    const plainServer = await serve(plainWhere);
     const plain = await browser.newContext();
     const plainPage = await plain.newPage();
-    await plainPage.goto(`${plainBase}/index.html`);
+    await plainPage.goto(`http://127.0.0.1:${plainServer.address().port}/index.html`);
     await waitFor(plainPage, () => document.body.dataset.screen === 'title', null, startAllowanceMs, 'title');
     await keptGame(plainPage, recording, 120);
-    await new Promise((r) => setTimeout(r, 1000));
+    await waitFor(plainPage, () => document.body.dataset.table === 'none', null, startAllowanceMs, 'no score server');
     if (await plainPage.evaluate(() => !document.getElementById('zo-send').hidden)) throw new Error('a form without a server');
+    if (plainWhere.apiRequests !== 0) throw new Error(`a page without a score server made ${plainWhere.apiRequests} /api/ requests`);
     await plain.close();
+    plainServer.close();
+    console.log('ok   a page served without a score server asks nothing of /api/ and offers no form');
 
     const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
     const page = await context.newPage();
@@ -94,6 +99,8 @@ async function tableFormSendsTheKeptGame(browser, plainBase) {
     await page.locator('#zo-send button').click();
     const verified = 'Entry 41 is on the table: score 120, wave 2.';
     await waitFor(page, (t) => document.getElementById('zo-send-state').textContent === t, verified, startAllowanceMs, 'verified');
+    const link = await page.evaluate(() => document.querySelector('#zo-send-state a')?.getAttribute('href'));
+    if (link !== '/table#run-41') throw new Error(`the verified entry links to ${link}`);
     const sent = api.received[0];
     if (api.received.length !== 1 || sent.initials !== 'A C' || sent.body !== recording) {
       throw new Error(`the server got ${JSON.stringify(api.received.map((r) => [r.initials, r.body.length]))}`);
@@ -101,7 +108,7 @@ async function tableFormSendsTheKeptGame(browser, plainBase) {
     if ((await page.evaluate(() => document.getElementById('zo-input').textContent)).includes('space')) {
       throw new Error('a key typed into the initials reached the game');
     }
-    console.log(`ok   the table form: "${text.trim()}" sends the kept recording as A C; "${verified}"`);
+    console.log(`ok   the table form: "${text.trim()}" sends the kept recording as A C; "${verified}", linked to ${link}`);
     await keptGame(page, 'another\n', 80);
     await waitFor(page, () => !document.querySelector('#zo-send button').disabled, null, startAllowanceMs, 'a new offer');
     await page.locator('#zo-send button').click();
@@ -148,6 +155,6 @@ async function benchShowsFigures(browser, base) {
 }
 
 export async function pageNotes(browser, base) {
-  await tableFormSendsTheKeptGame(browser, base);
+  await tableFormSendsTheKeptGame(browser);
   await benchShowsFigures(browser, base);
 }

@@ -18,7 +18,9 @@
 //  - F10 offers screenshot.jpg and screenshot.png downloads;
 //  - a page whose .wasm cannot be loaded says so;
 //  - a whole game on a phone by touch, sound on the first touch, a gamepad
-//    button hiding the touch controls (touch.mjs); the page's notes, its
+//    button hiding the touch controls (touch.mjs); where the page puts the
+//    picture, the help and the touch controls at desktop and phone sizes
+//    (layout.mjs); the page's notes, its
 //    table form, a recording from its server and ?bench (notes.mjs); the
 //    page installs, works offline and updates cleanly (offline.mjs); the
 //    table page's "watch" and the page's form against the real score server
@@ -35,6 +37,7 @@ import {
   playerFiles, presentsOf, runnerReplay, runnerTrace, scriptsDir, serve, shootUntilScore,
   startAllowanceMs, storedFiles, traceLines, waitFor, worstFrameMs,
 } from './common.mjs';
+import { layoutAtEverySize } from './layout.mjs';
 import { installsAndWorksOffline } from './offline.mjs';
 import { pageNotes } from './notes.mjs';
 import { realScoreServer } from './scores.mjs';
@@ -187,6 +190,16 @@ async function bestScoreSurvivesReload(page, base, seeded) {
   console.log(`ok   the new best ${best} is shown after a reload`);
 }
 
+// Every member of ZoPage that the game's EM_JS calls name is there once the
+// page's scripts have run (the page is split into files, each adding its part).
+async function expectPageHoldsTheContract(page) {
+  const source = fs.readFileSync(new URL('../../src/platform/web/web_page.cpp', import.meta.url), 'utf8');
+  const named = [...new Set([...source.matchAll(/ZoPage\.(\w+)/g)].map((m) => m[1]))];
+  const missing = await page.evaluate((names) => names.filter((n) => !(n in ZoPage)), named);
+  if (named.length === 0 || missing.length) throw new Error(`the page lacks ZoPage.${missing.join(', ZoPage.')}`);
+  console.log(`ok   the page holds all ${named.length} members of ZoPage that the game calls`);
+}
+
 async function missingWasmIsReported(browser, base) {
   const context = await browser.newContext();
   const page = await context.newPage();
@@ -194,7 +207,21 @@ async function missingWasmIsReported(browser, base) {
   await waitFor(page, () => /could not be loaded/.test(document.getElementById('zo-message').textContent), null,
     startAllowanceMs, 'the message for a missing .wasm');
   console.log('ok   a page without its .wasm says the game could not be loaded');
+  await expectPageHoldsTheContract(page);
   await context.close();
+}
+
+// The scenarios ZO_WEB_ONLY asks for: all of them when it is unset, the one
+// of that name, or those whose name holds it; none at all is an error that
+// lists the names, so that a mistyped name never passes as a run.
+function chosenScenarios(scenarios, only) {
+  if (!only) return scenarios;
+  const exact = scenarios.filter(([name]) => name === only);
+  const chosen = exact.length ? exact : scenarios.filter(([name]) => name.includes(only));
+  if (chosen.length === 0) {
+    throw new Error(`no browser scenario is called "${only}"; the scenarios: ${scenarios.map(([name]) => name).join(', ')}`);
+  }
+  return chosen;
 }
 
 async function main() {
@@ -202,7 +229,8 @@ async function main() {
   const base = `http://127.0.0.1:${server.address().port}`;
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: chromiumArgs });
   console.log(`Chromium ${browser.version()}, page at ${base}`);
-  // ZO_WEB_ONLY=WORD runs only the scenarios whose name holds WORD.
+  // ZO_WEB_ONLY=NAME runs the scenario of that name alone; a WORD that is
+  // no whole name runs every scenario whose name holds it.
   const scenarios = [
     ['replays', async () => {
       for (const name of ['idle-title.txt', 'options-tour.txt', 'whole-game.txt']) {
@@ -217,12 +245,14 @@ async function main() {
     ['touch-game', () => touchPlaysAWholeGame(browser, base)],
     ['touch-sound', () => touchSoundAndGamepad(browser, base)],
     ['notes', () => pageNotes(browser, base)],
+    ['layout', () => layoutAtEverySize(browser, base)],
     ['offline', () => installsAndWorksOffline()],
     ['scores', () => realScoreServer(browser)],
   ];
   try {
-    for (const [name, run] of scenarios) {
-      if (!process.env.ZO_WEB_ONLY || name.includes(process.env.ZO_WEB_ONLY)) await run();
+    for (const [name, run] of chosenScenarios(scenarios, process.env.ZO_WEB_ONLY)) {
+      console.log(`== ${name}`);
+      await run();
     }
   } finally {
     await browser.close();

@@ -2,9 +2,23 @@
 # The browser tests: builds the page (tools/web.sh), installs Chromium and
 # the test's npm packages if needed, and runs run.mjs against the runner
 # from the given native build folder (default: build).
+#
+#   bash tests/web/run.sh [BUILD] [--only NAME]
+#
+# --only NAME runs the one scenario of that name (run.mjs lists them; a name
+# that is no scenario stops the run with the list). It sets ZO_WEB_ONLY,
+# which run.mjs also takes from the environment.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-native=${1:-build}
+native=build
+while (($#)); do
+  case $1 in
+    --only) export ZO_WEB_ONLY=${2:?--only needs a scenario name}; shift 2 ;;
+    --only=*) export ZO_WEB_ONLY=${1#--only=}; [ -n "$ZO_WEB_ONLY" ] || { echo "--only needs a scenario name" >&2; exit 2; }; shift ;;
+    -*) echo "usage: bash tests/web/run.sh [BUILD] [--only NAME]" >&2; exit 2 ;;
+    *) native=$1; shift ;;
+  esac
+done
 need=()
 command -v chromium >/dev/null || need+=(chromium)
 command -v node >/dev/null || need+=(nodejs)

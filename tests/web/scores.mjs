@@ -5,17 +5,23 @@
 //    the table) to its end, where the canvas is the
 //    runner's picture of its last present, and the same page with ?trace
 //    gives the runner's trace of that recording;
+//  - the table page's form sends a chosen recording file, which is verified
+//    and linked, and a dropped file that is not a recording, which is
+//    rejected with its reason;
 //  - a game played with keys in the page is kept, the page's form sends it,
 //    and the entry reaches "verified" with the score the game reached, which
-//    the runner's --summary of the page's kept recording confirms.
+//    the runner's --summary of the page's kept recording confirms;
+//  - on SQLite, a whole game on a phone by touch only: played, ended with
+//    END, sent with the form, and its entry opened from the answer's link.
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  decodePng, expectSameTrace, runner, runnerReplay, runRunner, scriptsDir, startAllowanceMs, traceLines, waitFor,
-  webDir, worstFrameMs,
+  Touches, decodePng, expectSameTrace, middleOf, runner, runnerReplay, runRunner, scriptsDir, startAllowanceMs,
+  traceLines, waitFor, webDir, worstFrameMs,
 } from './common.mjs';
+import { shoot } from './layout.mjs';
 
 const scoresProgram = path.join(path.dirname(runner), 'zenthopulas-scores');
 const pgBin = '/usr/lib/postgresql/15/bin';
@@ -101,7 +107,7 @@ function runnerSummary(text) {
 // demonstration drawing from the random generator), then the title and the
 // sweeps and shots of whole-game.txt until the game is over (Escape ends it
 // if it is still on), and Escape on the title.
-function longSessionScript(idle) {
+export function longSessionScript(idle) {
   const game = fs.readFileSync(path.join(scriptsDir, 'whole-game.txt'), 'utf8').split('\n')
     .filter((l) => /^\d/.test(l) && !/escape/.test(l))
     .map((l) => l.replace(/^\d+/, (n) => String(Number(n) + idle + 20)));
@@ -140,7 +146,9 @@ async function watchFromTheTable(browser, base, what) {
   if (cells[1] !== 'WAT' || cells[2] !== String(entry.score)) throw new Error(`${what}: the table shows ${cells}`);
   const clicked = Date.now();
   await row.getByText('watch').click();
-  await page.waitForURL(`${base}/index.html?replay=/api/runs/${id}/recording`, { timeout: startAllowanceMs });
+  // The link says where the game starts, as the server's verdict found it.
+  const watchUrl = `${base}/index.html?replay=/api/runs/${id}/recording&start=${expected.start}`;
+  await page.waitForURL(watchUrl, { timeout: startAllowanceMs });
   // The game, from its first present, comes on screen once the session
   // before it has run ahead (the figure is shown, not judged).
   await waitFor(page, () => document.body.dataset.screen === 'game', null, startAllowanceMs, `${what}: the watched game shows`);
@@ -171,11 +179,19 @@ async function watchFromTheTable(browser, base, what) {
   if (canvas.findIndex((v, i) => v !== picture.pixels[i]) >= 0) {
     throw new Error(`${what}: the watched game's last picture differs from the runner's present ${last}`);
   }
-  await page.goto(`${base}/index.html?replay=/api/runs/${id}/recording&trace`);
-  await waitFor(page, () => document.getElementById('zo-message').dataset.ended === '1', null,
-    (last - runner.start) * worstFrameMs + startAllowanceMs, `${what}: the traced replay ends`);
-  expectSameTrace(await traceLines(page), runnerLines, `${what}: watch`);
-  console.log(`ok   ${what}: entry ${id} (score ${entry.score}) is on the table page; "watch" shows its game, which starts at present ${runner.start} of the recording, ${promptly} ms after the click, says "${sayWhose}", plays it to the runner's last picture, and its ${runnerLines.length} trace lines equal the runner's from that present on`);
+  // The same with ?trace: the runner's trace from the game's first present;
+  // a start that is not a game's is found out, and the game searched for.
+  for (const start of [expected.start, expected.start + 1, expected.start - 600]) {
+    await page.goto(`${base}/index.html?replay=/api/runs/${id}/recording&start=${start}&trace`);
+    await waitFor(page, () => document.getElementById('zo-message').dataset.ended === '1', null,
+      (last - runner.start) * worstFrameMs + startAllowanceMs, `${what}: the traced replay from ${start} ends`);
+    const lines = await traceLines(page);
+    if (JSON.parse(lines[0]).present !== expected.start) {
+      throw new Error(`${what}: with start=${start} the page shows present ${JSON.parse(lines[0]).present} first`);
+    }
+    expectSameTrace(lines, runnerLines, `${what}: watch from ${start}`);
+  }
+  console.log(`ok   ${what}: entry ${id} (score ${entry.score}) is on the table page; "watch" shows its game, which starts at present ${runner.start} of the recording, ${promptly} ms after the click, says "${sayWhose}", plays it to the runner's last picture, and its ${runnerLines.length} trace lines equal the runner's from that present on, also when the link's start is wrong`);
   await context.close();
 }
 
@@ -213,19 +229,26 @@ async function playOneGame(page, what) {
   return page.evaluate(() => window.keptGames.shift());
 }
 
-// A game played in the page, kept, sent by its form and verified.
-async function sendFromThePage(browser, base, what) {
-  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
-  const page = await context.newPage();
+// The game page with a new player's settings (a window, no backdrop, four
+// bunkers; `fullScreen`: in full screen), its kept games gathered in
+// window.keptGames; resolves on the title.
+async function openGameForKeeping(page, base, what, fullScreen = false) {
   await page.goto(`${base}/table`);
-  // A window, no backdrop, four bunkers: the board of a new player's settings.
-  await page.evaluate(() => localStorage.setItem('zenthopulas/zo.cfg', '0\r\n1.00000000\r\n1\r\n0\r\n1\r\n4\r\n'));
+  const settings = `${fullScreen ? 16 : 0}\r\n1.00000000\r\n1\r\n0\r\n1\r\n4\r\n`;
+  await page.evaluate((cfg) => localStorage.setItem('zenthopulas/zo.cfg', cfg), settings);
   await page.goto(`${base}/index.html`);
   await page.evaluate(() => {
     window.keptGames = [];
     window.addEventListener('zo-game-kept', (e) => window.keptGames.push(e.detail));
   });
   await screenIs(page, 'title', startAllowanceMs, `${what}: title`);
+}
+
+// A game played in the page, kept, sent by its form and verified.
+async function sendFromThePage(browser, base, what) {
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  const page = await context.newPage();
+  await openGameForKeeping(page, base, what);
   let kept = { score: 0 };
   for (let attempt = 0; attempt < 4 && kept.score === 0; ++attempt) kept = await playOneGame(page, what);
   if (kept.score === 0) throw new Error(`${what}: four games without a hit`);
@@ -253,6 +276,178 @@ async function sendFromThePage(browser, base, what) {
   await context.close();
 }
 
+// The table page's "send a recording file" form: a recording chosen with
+// the file chooser is sent and verified, and its answer links the new entry
+// on the table; a file dropped on the page that is no recording is sent and
+// rejected with the server's reason; a file too large for the table is
+// refused before it is read, without a request. No script or style is refused
+// by the page's policy meanwhile.
+async function sendAFileFromTheTable(browser, base, what) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zo-web-'));
+  const file = path.join(dir, 'best.txt');
+  runRunner(['--dir', dir, '--input', path.join(scriptsDir, 'whole-game.txt'), '--record', file, '--frames', '3000']);
+  const { game } = runnerSummary(fs.readFileSync(file, 'latin1'));
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  const page = await context.newPage();
+  const refused = [];
+  page.on('console', (m) => { if (m.type() === 'error') refused.push(m.text()); });
+  const posts = [];
+  page.on('request', (r) => { if (r.method() === 'POST') posts.push(r.url()); });
+  await page.goto(`${base}/table`);
+  const state = () => page.evaluate(() => {
+    const p = document.getElementById('send-state');
+    return { state: p.dataset.state, text: p.textContent, href: p.querySelector('a')?.getAttribute('href') };
+  });
+  const verdictIn = (kind) => waitFor(page, (k) => document.getElementById('send-state').dataset.state === k, kind,
+    verdictMs, `${what}: the form's ${kind} answer`);
+
+  await page.locator('#send-form input[type=file]').setInputFiles(file);
+  await page.locator('#send-form input[name=initials]').fill('fil');
+  await page.locator('#send-form button').click();
+  await verdictIn('verified');
+  const verified = await state();
+  const said = /^Entry (\d+) is on the table: score (\d+), wave (\d+)\.$/.exec(verified.text);
+  if (!said || Number(said[2]) !== game.score || Number(said[3]) !== game.wave || verified.href !== `#run-${said[1]}`) {
+    throw new Error(`${what}: the form says ${JSON.stringify(verified)} for a game of ${JSON.stringify(game)}`);
+  }
+  const id = Number(said[1]);
+  await page.locator('#send-state a').click();
+  const row = await page.evaluate((n) => {
+    const r = document.querySelector(`tr#run-${n}:target`);
+    return r && r.querySelector('td.initials').textContent;
+  }, id);
+  if (row !== 'FIL') throw new Error(`${what}: the link to entry ${id} shows ${row}`);
+  const served = Buffer.from(await (await fetch(`${base}/api/runs/${id}/recording`)).arrayBuffer());
+  if (!served.equals(fs.readFileSync(file))) throw new Error(`${what}: entry ${id} keeps other bytes than the file's`);
+
+  // Dropped on the page: a file that is not a recording.
+  const drop = async (name, text) => {
+    const transfer = await page.evaluateHandle(([n, t]) => {
+      const data = new DataTransfer();
+      data.items.add(new File([t], n, { type: 'text/plain' }));
+      return data;
+    }, [name, text]);
+    await page.dispatchEvent('#send-drop', 'dragenter', { dataTransfer: transfer });
+    await page.dispatchEvent('#send-drop', 'drop', { dataTransfer: transfer });
+  };
+  await drop('notes.txt', 'my best game ever\n');
+  await page.locator('#send-form button').click();
+  await verdictIn('rejected');
+  const rejected = await state();
+  const reason = /^Entry (\d+) was rejected: (.+)\.$/.exec(rejected.text);
+  const entry = reason && await getJson(`${base}/api/runs/${reason[1]}`);
+  if (!reason || entry.state !== 'rejected' || entry.reason !== reason[2]) {
+    throw new Error(`${what}: the form says "${rejected.text}" for a file that is no recording; the server ${JSON.stringify(entry)}`);
+  }
+
+  // Too large: refused on the page.
+  const before = posts.length;
+  await page.locator('#send-form input[type=file]').setInputFiles(
+    { name: 'huge.txt', mimeType: 'text/plain', buffer: Buffer.alloc(4 * 1024 * 1024 + 1, 'x') });
+  await page.locator('#send-form button').click();
+  await verdictIn('refused');
+  const large = await state();
+  if (!/at most 4194304\.$/.test(large.text) || posts.length !== before) {
+    throw new Error(`${what}: a file too large: "${large.text}", ${posts.length - before} requests`);
+  }
+  if (refused.length > 0) throw new Error(`${what}: the table page logged errors: ${refused.join(' | ')}`);
+  console.log(`ok   ${what}: the table page's form sent a chosen best.txt, "${verified.text}", whose link shows the entry; a dropped file that is no recording: "${rejected.text}"; a file too large refused unsent`);
+  await context.close();
+}
+
+// One game by touch: START GAME, the base to the gap between the second and
+// third bunkers, shots at the formation, then END touched twice (the first
+// touch only asks, and the game plays on when the question lapses).
+// Resolves with the kept game's { score, wave } once the title is back.
+async function playOneGameByTouch(page, touches, what) {
+  const at = (key) => middleOf(page, `#zo-touch [data-key=${key}]`);
+  await touches.tap(1, await at('Enter'));  // START GAME
+  await screenIs(page, 'game', startAllowanceMs, `${what}: a game by touch`);
+  await touches.down(1, await at('ArrowRight'));
+  const deadline = Date.now() + startAllowanceMs;
+  while ((await baseLeft(page)) < 145 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
+  await touches.up(1);
+  const fire = await at('Space');
+  for (let i = 0; i < 8; ++i) {
+    await touches.tap(2, fire);
+    await new Promise((r) => setTimeout(r, 1200));
+  }
+  const end = '#zo-touch .zo-end';
+  const armed = (on) => waitFor(page, ([s, o]) => document.querySelector(s).classList.contains('armed') === o, [end, on],
+    startAllowanceMs, `${what}: END ${on ? 'asks' : 'stops asking'}`);
+  await touches.tap(3, await middleOf(page, end));
+  await armed(true);
+  await shoot(page, 'phone-end-asks');
+  await armed(false);
+  if (await page.evaluate(() => document.body.dataset.screen !== 'game')) throw new Error(`${what}: one touch of END ended the game`);
+  await touches.tap(3, await middleOf(page, end));
+  await armed(true);
+  await touches.tap(3, await middleOf(page, end));
+  await screenIs(page, 'title', 1000 * worstFrameMs + startAllowanceMs, `${what}: the title after END`);
+  await waitFor(page, (n) => window.keptGames.length > n, 0, startAllowanceMs, `${what}: the game kept`);
+  return page.evaluate(() => window.keptGames.shift());
+}
+
+// A whole game on a phone (390 x 844, touch only): played and ended with
+// END (playOneGameByTouch), then sent with the form (the field and the
+// button touched, the initials typed); the answer's "Entry N is on the
+// table" touched opens the table page at that entry's row.
+async function phoneSendsAGame(browser, base, what) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
+    isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  await openGameForKeeping(page, base, what, true);
+  const touches = new Touches(await context.newCDPSession(page));
+  await touches.tap(1, await middleOf(page, 'canvas:not([hidden])'));  // shows the buttons
+  await waitFor(page, () => !document.getElementById('zo-touch').hidden, null, startAllowanceMs, `${what}: the buttons`);
+  let kept = { score: 0 };
+  for (let attempt = 0; attempt < 4 && kept.score === 0; ++attempt) kept = await playOneGameByTouch(page, touches, what);
+  if (kept.score === 0) throw new Error(`${what}: four games by touch without a hit`);
+  const score = kept.score;
+  console.log(`ok   ${what}: a phone game by touch (score ${score}); one touch of END asks "END GAME?" and lapses, two end the game`);
+
+  await waitFor(page, () => !document.getElementById('zo-send').hidden, null, startAllowanceMs, `${what}: the form`);
+  const form = await page.evaluate(() => {
+    const size = (e) => { const r = e.getBoundingClientRect(); return { w: r.width, h: r.height, font: parseFloat(getComputedStyle(e).fontSize) }; };
+    return { input: size(document.querySelector('#zo-send input')), button: size(document.querySelector('#zo-send button')) };
+  });
+  if (form.input.h < 44 || form.button.h < 44 || form.input.font < 16 || form.button.w < 44) {
+    throw new Error(`${what}: the form is small on a phone: ${JSON.stringify(form)}`);
+  }
+  await touches.tap(4, await middleOf(page, '#zo-send input'));
+  await waitFor(page, () => document.activeElement === document.querySelector('#zo-send input'), null, startAllowanceMs,
+    `${what}: the initials field takes the touch`);
+  await page.keyboard.type('tap');
+  await shoot(page, 'phone-form');
+  await touches.tap(4, await middleOf(page, '#zo-send button'));
+  await waitFor(page, () => /^Entry \d+ (is on the table|was rejected)/.test(document.getElementById('zo-send-state').textContent),
+    null, verdictMs, `${what}: the verdict`);
+  const text = await page.evaluate(() => document.getElementById('zo-send-state').textContent);
+  const said = /^Entry (\d+) is on the table: score (\d+), wave \d+\.$/.exec(text);
+  if (!said || Number(said[2]) !== score) throw new Error(`${what}: the phone's form says "${text}" after a score of ${score}`);
+  const id = Number(said[1]);
+  await shoot(page, 'phone-form-answer');
+  await touches.tap(5, await middleOf(page, '#zo-send-state a'));
+  await page.waitForURL(`${base}/table#run-${id}`, { timeout: startAllowanceMs });
+  const row = page.locator(`tr#run-${id}`);
+  await row.waitFor({ timeout: startAllowanceMs });
+  const shownRow = (rowId) => {
+    const r = document.getElementById(rowId).getBoundingClientRect();
+    return { top: r.top, bottom: r.bottom, height: innerHeight, asked: document.querySelector('tr.asked')?.id ?? null };
+  };
+  await waitFor(page, (rowId) => {
+    const r = document.getElementById(rowId).getBoundingClientRect();
+    return r.top >= 0 && r.bottom <= innerHeight && document.querySelector('tr.asked')?.id === rowId;
+  }, `run-${id}`, startAllowanceMs, `${what}: the entry's row shown`).catch(async (e) => {
+    throw new Error(`${e.message}: ${JSON.stringify(await page.evaluate(shownRow, `run-${id}`))}`);
+  });
+  await shoot(page, 'phone-table-entry');
+  const cells = await row.locator('td').allTextContents();
+  if (cells[1] !== 'TAP' || cells[2] !== String(score)) throw new Error(`${what}: the entry's row says ${cells}`);
+  console.log(`ok   ${what}: the phone's form (fields ${form.input.h} px high, ${form.input.font} px type) sent it: "${text}"; its link opens the table at entry ${id}: ${cells.join(' ')}`);
+  await context.close();
+}
+
 export async function realScoreServer(browser) {
   const backends = [['SQLite', null]];
   if (fs.existsSync(`${pgBin}/pg_ctl`)) backends.push(['PostgreSQL', startPostgres]);
@@ -263,7 +458,9 @@ export async function realScoreServer(browser) {
       const server = await startScores(postgres ? postgres.url : `sqlite:${folder}/scores.sqlite`, folder);
       try {
         await watchFromTheTable(browser, server.base, `the score server on ${name}`);
+        if (!postgres) await sendAFileFromTheTable(browser, server.base, `the score server on ${name}`);
         await sendFromThePage(browser, server.base, `the score server on ${name}`);
+        if (!postgres) await phoneSendsAGame(browser, server.base, `the score server on ${name}`);
       } finally {
         await server.stop();
       }

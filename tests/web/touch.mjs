@@ -3,7 +3,8 @@
 // the middle of the game), with touches sent through the DevTools protocol:
 //  - the controls appear on the first touch (which presses nothing), lie
 //    outside the picture in both orientations, hide on a key press and come
-//    back on a touch; the picture fills the landscape phone's height;
+//    back on a touch; the picture fills the portrait phone's width and the
+//    landscape phone's height;
 //  - the options screen and the title are used by touch, a game is started,
 //    the base moves with one finger while another fires, changes direction
 //    when the finger slides; SHOT offers the screenshots;
@@ -83,7 +84,7 @@ export async function touchPlaysAWholeGame(browser, base) {
   await page.goto(`${base}/index.html?trace`);
   await waitFor(page, () => document.getElementById('zo-trace').childNodes.length >= 20, null, startAllowanceMs, 'title');
   const touches = new Touches(await context.newCDPSession(page));
-  const at = (key) => middleOf(page, `#zo-touch [data-key=${key}]`);
+  const at = (key) => middleOf(page, `#zo-touch [data-key=${key}]:not(.zo-end)`);
   const tap = async (key) => touches.tap(9, await at(key));
   const last = () => lastLine(page);
 
@@ -92,7 +93,7 @@ export async function touchPlaysAWholeGame(browser, base) {
   await waitFor(page, () => !document.getElementById('zo-touch').hidden, null, startAllowanceMs, 'controls on a touch');
   if ((await inputLines(page)).length) throw new Error(`the first touch gave keys: ${await inputLines(page)}`);
   console.log('ok   the first touch shows the controls and presses nothing');
-  await expectControlsOutsidePicture(page, 'portrait 390 x 844', 1);
+  await expectControlsOutsidePicture(page, 'portrait 390 x 844', 390 / 320);
 
   // The options screen: to OPTIONS, in, down and up to BACKDROP, change it, back out.
   await tap('ArrowDown');

@@ -6,6 +6,12 @@
 # resolution steps.
 #
 #   bash tests/window/run.sh BUILD
+#   ZO_WINDOW_ONLY=NAME bash tests/window/run.sh BUILD   # one scenario alone
+#
+# NAME is one of the scenarios listed below for the build's display variant
+# (session_test, screen_modes_test, no_sound_test, replay_test,
+# closed_game_test; scaled_modes_test for the scaled build); any other name
+# stops the run with the list.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 BUILD=$(cd "${1:?usage: run.sh BUILD}" && pwd)
@@ -23,17 +29,21 @@ for tool in Xvfb openbox xdotool xprop "$PYTHON"; do
 done
 [ -x "$WINTOOL" ] || fail "$WINTOOL was not built (libx11-dev missing?)"
 
-start_x
-start_queries
-# ZO_WINDOW_ONLY=NAME runs one of the scenarios below alone.
 if grep -q '^ZO_FIXED_SCALE_DISPLAY:BOOL=OFF' "$BUILD/CMakeCache.txt"; then
-  echo "== real window, scaled display ($BUILD)"
+  variant=scaled
   scenarios=(scaled_modes_test)
 else
-  echo "== real window, fixed-scale display ($BUILD)"
+  variant=fixed-scale
   scenarios=(session_test screen_modes_test no_sound_test replay_test closed_game_test)
-  session_references
 fi
+if [ -n "${ZO_WINDOW_ONLY:-}" ] && [[ " ${scenarios[*]} " != *" $ZO_WINDOW_ONLY "* ]]; then
+  fail "ZO_WINDOW_ONLY=$ZO_WINDOW_ONLY names no scenario of the $variant build; its scenarios: ${scenarios[*]}"
+fi
+
+start_x
+start_queries
+echo "== real window, $variant display ($BUILD)"
+[ "$variant" = scaled ] || session_references
 for scenario in "${scenarios[@]}"; do
   [ -z "${ZO_WINDOW_ONLY:-}" ] || [ "$ZO_WINDOW_ONLY" = "$scenario" ] || continue
   "$scenario"

@@ -9,9 +9,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 BUILD=$(cd "${1:?usage: installer.sh WINDOWS_BUILD}" && pwd)
 WORK=$(mktemp -d /tmp/zo-windows-installer.XXXXXX)
-source "$here/wine.sh"
+source "$here/lib.sh"
 trap 'stop_wine; rm -rf "$WORK"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 setup=$(ls "$BUILD"/dist/zenthopulas-*-windows-x64-setup.exe | head -n1)
 [ -f "$setup" ] || fail "no installer in $BUILD/dist (tools/windows_package.sh)"
@@ -37,7 +36,7 @@ printf '4990\r\n' >"$appdata/zenthopulas/zo.dat"
 # The uninstaller copies itself away and returns before it is through; the
 # folder's disappearance is its end.
 "$WINE64" "$program/uninstall.exe" /S
-for _ in $(seq 1 300); do [ -e "$program" ] || break; sleep 0.1; done
+for _ in $(seq 1 1200); do [ -e "$program" ] || break; sleep 0.1; done
 [ ! -e "$program" ] || fail "Program Files still holds: $(ls "$program")"
 [ ! -e "$start_menu" ] || fail "the Start-menu entry is still there"
 [ "$(cat "$appdata/zenthopulas/zo.dat")" = $'4990\r' ] || fail "the player's best score did not stay"

@@ -11,10 +11,9 @@ root=$(cd "$here/../.." && pwd)
 LINUX=$(cd "${1:?usage: sim_equal.sh LINUX_BUILD WINDOWS_BUILD}" && pwd)
 WINDOWS=$(cd "${2:?usage: sim_equal.sh LINUX_BUILD WINDOWS_BUILD}" && pwd)
 WORK=$(mktemp -d /tmp/zo-windows-sim.XXXXXX)
-source "$here/wine.sh"
+source "$here/lib.sh"
 trap 'stop_wine; rm -rf "$WORK"' EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
 variant() { grep -o '^ZO_FIXED_SCALE_DISPLAY:BOOL=.*' "$1/CMakeCache.txt" | cut -d= -f2; }
 [ "$(variant "$LINUX")" = "$(variant "$WINDOWS")" ] || fail "$LINUX and $WINDOWS are not the same display variant"
 echo "== the Windows runner against the Linux one, fixedScaleDisplay $(variant "$LINUX")"
@@ -59,11 +58,9 @@ run_both() {
   for side in linux windows; do mkdir -p "$WORK/$side/$name/dir" "$WORK/$side/$name/png"; done
   "$LINUX/zenthopulas-sim" --dir "$WORK/linux/$name/dir" --frames "$frames" --trace "$WORK/linux/$name/trace" \
     --png-at "$pictures" --png-dir "$WORK/linux/$name/png" "$@" >/dev/null || fail "$name: zenthopulas-sim failed"
-  local args=() arg
-  for arg in "$@"; do [ -e "$arg" ] && args+=("$(winpath "$arg")") || args+=("$arg"); done
   local w="$WORK/windows/$name"
-  "$WINE64" "$WINDOWS/zenthopulas-sim.exe" --dir "$(winpath "$w/dir")" --frames "$frames" \
-    --trace "$(winpath "$w/trace")" --png-at "$pictures" --png-dir "$(winpath "$w/png")" "${args[@]}" >/dev/null ||
+  win_args --dir "$w/dir" --frames "$frames" --trace "$w/trace" --png-at "$pictures" --png-dir "$w/png" "$@"
+  "$WINE64" "$WINDOWS/zenthopulas-sim.exe" "${WIN_ARGS[@]}" >/dev/null ||
     fail "$name: zenthopulas-sim.exe failed"
   cmp "$WORK/linux/$name/trace" "$w/trace" || fail "$name: the traces differ"
   [ -s "$w/trace" ] || fail "$name: no trace"

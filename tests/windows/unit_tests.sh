@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 BUILD=$(cd "${1:?usage: unit_tests.sh WINDOWS_BUILD}" && pwd)
 shift
 WORK=$(mktemp -d /tmp/zo-windows-unit.XXXXXX)
-source "$here/wine.sh"
+source "$here/lib.sh"
 trap 'stop_wine; rm -rf "$WORK"' EXIT
 echo "== the Windows unit tests under Wine ($BUILD)"
 start_wine

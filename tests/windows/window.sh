@@ -14,7 +14,7 @@ WINBUILD=$(cd "${1:?usage: window.sh WINDOWS_BUILD LINUX_BUILD}" && pwd)
 BUILD=$(cd "${2:?usage: window.sh WINDOWS_BUILD LINUX_BUILD}" && pwd)
 WORK=$(mktemp -d /tmp/zo-windows-window.XXXXXX)
 source "$root/tests/window/lib.sh"
-source "$here/wine.sh"
+source "$here/lib.sh"
 # WORK goes once Wine has stopped writing to its prefix; a failure keeps it,
 # with its screen grab, to look at.
 trap 'status=$?; cleanup; stop_wine; [ "$status" -ne 0 ] || rm -rf "$WORK"' EXIT
@@ -25,9 +25,8 @@ start_windows_game() {
   local dir=$1
   shift
   mkdir -p "$dir"
-  local args=() arg
-  for arg in "$@"; do [[ $arg == /* ]] && args+=("$(winpath "$arg")") || args+=("$arg"); done
-  "$WINE64" "$WINBUILD/zenthopulas.exe" "${args[@]}" >"$dir/stdout.txt" 2>"$dir/stderr.txt" &
+  win_args "$@"
+  "$WINE64" "$WINBUILD/zenthopulas.exe" "${WIN_ARGS[@]}" >"$dir/stdout.txt" 2>"$dir/stderr.txt" &
   GAME_PID=$!
 }
 
