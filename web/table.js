@@ -1,9 +1,14 @@
 // Sending a game to the score server's table, where the page is served by
-// one (it answers /api/top): after a game over with a score, the game keeps
-// the game's recording in localStorage and says so with a 'zo-game-kept'
-// event; the page then offers "Send this game to the table: initials [___]
-// [Send]", posts that recording to /api/runs?initials=ABC on its own origin
-// and shows the entry's state until the server has verified or rejected it.
+// one: after a game over with a score, the game keeps the game's recording
+// in localStorage and says so with a 'zo-game-kept' event; the page then
+// offers "Send this game to the table: initials [___] [Send]", posts that
+// recording to /api/runs?initials=ABC on its own origin and shows the
+// entry's state until the server has verified or rejected it; a verified
+// entry links to its row on the table page (/table#run-ID).
+// The score server marks the page's files it serves with a Score-Table
+// header; the page asks for it with one HEAD of its own document at the
+// first kept game, so a page served by anything else asks nothing of /api/.
+// document.body.dataset.table then says 'server' or 'none'.
 'use strict';
 
 (() => {
@@ -17,15 +22,34 @@
 
   let kept = null;     // { recording, score, wave } of the game on offer
   let entry = 0;       // a new offer or a new send makes the older polls stop
-  // Whether a score server serves the page: asked once.
-  const server = fetch('/api/top?limit=1', { cache: 'no-store' })
-    .then(async (r) => r.ok && Array.isArray(await r.json()))
-    .catch(() => false);
+  // Whether a score server serves the page: asked once, when first needed.
+  let server = null;
+  function askServer() {
+    if (!server) {
+      server = fetch(location.pathname, { method: 'HEAD', cache: 'no-store' })
+        .then((r) => r.ok && r.headers.get('Score-Table') === '/table')
+        .catch(() => false)
+        .then((answers) => {
+          document.body.dataset.table = answers ? 'server' : 'none';
+          return answers;
+        });
+    }
+    return server;
+  }
 
   function relayout() { window.dispatchEvent(new Event('zo-relayout')); }
 
-  function say(text) {
-    state.textContent = text;
+  // The state's text; `link` (an entry's id) makes its first words a link to that entry's row on the table.
+  function say(text, link = 0) {
+    const words = link ? /^Entry \d+ is on the table/.exec(text) : null;
+    if (words) {
+      const a = document.createElement('a');
+      a.href = `/table#run-${link}`;
+      a.textContent = words[0];
+      state.replaceChildren(a, text.slice(words[0].length));
+    } else {
+      state.textContent = text;
+    }
     relayout();
   }
 
@@ -45,7 +69,7 @@
     try { recording = localStorage.getItem(recordingKey); } catch (error) { /* no storage */ }
     if (!(detail.score > 0) || !recording) return;
     const game = { recording, score: detail.score, wave: detail.wave };
-    server.then((answers) => { if (answers) offer(game); });
+    askServer().then((answers) => { if (answers) offer(game); });
   });
 
   async function answerOf(response) {
@@ -70,7 +94,7 @@
         if (!response.ok) continue;
         const run = await answerOf(response);
         if (mine !== entry) return;
-        say(describe({ ...run, id }));
+        say(describe({ ...run, id }), id);
         if (run.state === 'verified' || run.state === 'rejected') return;
       } catch (e) { /* the network comes back, or the time runs out */ }
     }

@@ -9,7 +9,9 @@
 // on FIRE as the game ends must not press what the title shows there). A
 // key held by two fingers goes up when the last lets go. The first touch
 // shows the controls (and presses nothing); a key press or a gamepad
-// button hides them again.
+// button hides them again. A control marked data-twice (END) presses its key
+// only when touched again within a few seconds of a first touch, which
+// only asks "END GAME?": a stray thumb does not end a game.
 'use strict';
 
 (() => {
@@ -52,11 +54,19 @@
     finger.y = y;
     if (finger.inert) return;
     const control = controlAt(x, y);
+    if (control && 'twice' in control.dataset && control !== asking) {
+      // The first touch only asks; this finger presses nothing more until it is lifted.
+      if (finger.key) letGo(finger.key);
+      finger.key = null;
+      finger.inert = true;
+      return ask(control);
+    }
     const key = control ? control.dataset.key : null;
     if (key === finger.key) return;
     if (finger.key) letGo(finger.key);
     finger.key = key;
     if (key) hold(key);
+    if (control && control === asking) ask(null);
   }
 
   function lift(id) {
@@ -67,6 +77,22 @@
   }
 
   function liftAll() { [...fingers.keys()].forEach(lift); }
+
+  // The control touched once of those that want two touches, until the time runs out.
+  const askMs = 3000;
+  let asking = null;
+  let askTimer = 0;
+  function ask(control) {
+    if (asking === control) return;
+    if (asking) asking.classList.remove('armed');
+    asking = control;
+    clearTimeout(askTimer);
+    if (control) {
+      control.classList.add('armed');
+      askTimer = setTimeout(() => ask(null), askMs);
+    }
+    ZoPage.relayout();
+  }
 
   // Links and the form's fields take touches as the browser does.
   const ownTouch = (e) => e.target instanceof Element && e.target.closest('a, input, button, label, textarea, select') !== null;
@@ -105,6 +131,7 @@
     finger.key = null;
     finger.inert = true;
   });
+  window.addEventListener('zo-screen', () => ask(null));
   window.addEventListener('zo-screen', recheck);
   window.addEventListener('zo-relayout', recheck);
 })();
