@@ -213,7 +213,9 @@ std::optional<std::string> WebFilePath(std::string_view path) {
   std::string_view rest = path.substr(1);
   while (!rest.empty()) {
     const std::string_view segment = rest.substr(0, rest.find('/'));
-    if (segment == "." || segment == ".." || (segment.empty() && rest.size() > 1)) return std::nullopt;
+    // A name starting with a dot ("..", or a hidden file such as a tool's
+    // settings left in the folder) is never served.
+    if ((!segment.empty() && segment[0] == '.') || (segment.empty() && rest.size() > 1)) return std::nullopt;
     for (const char c : segment) {
       if (static_cast<unsigned char>(c) < ' ' || c == '\\' || c == 0x7F) return std::nullopt;
     }

@@ -58,7 +58,8 @@ bool EntityTagMatches(std::string_view ifNoneMatch, std::string_view tag);
 bool SameSite(std::string_view origin, std::string_view host);
 
 // A request path as a file path under the browser build's folder ("/" as
-// "/index.html"), or none for a path that could leave it or is not plain.
+// "/index.html"), or none for a path that could leave it, names a hidden
+// file (a name starting with a dot), or is not plain.
 std::optional<std::string> WebFilePath(std::string_view path);
 // The Content-Type of a browser build's file, by its name's ending.
 std::string_view ContentTypeOf(std::string_view path);
