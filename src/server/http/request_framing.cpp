@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include "server/http/request_text.h"
+
 namespace zo::scores {
 
 namespace {
@@ -15,44 +17,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool PlainNumber(std::string_view text) {
   if (text.empty() || text.size() > 18) return false;
   for (const char c : text) {
-    if (!IsDigit(c)) return false;
-  }
-  return true;
-}
-
-bool IsNameChar(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-' || c == '_';
-}
-
-bool IsV6Char(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.'; }
-
-// HOST[:PORT], HOST a name or an IPv4 address, or [V6][:PORT]; empty is allowed.
-bool PlainHost(std::string_view text) {
-  if (text.size() > 255) return false;
-  std::string_view port;
-  if (!text.empty() && text[0] == '[') {
-    const auto close = text.find(']');
-    if (close == std::string_view::npos || close < 3) return false;
-    for (const char c : text.substr(1, close - 1)) {
-      if (!IsV6Char(c)) return false;
-    }
-    const std::string_view rest = text.substr(close + 1);
-    if (!rest.empty() && rest[0] != ':') return false;
-    port = rest.empty() ? rest : rest.substr(1);
-    if (!rest.empty() && port.empty()) return false;
-  } else {
-    const auto colon = text.find(':');
-    const std::string_view name = text.substr(0, colon);
-    for (const char c : name) {
-      if (!IsNameChar(c)) return false;
-    }
-    if (colon != std::string_view::npos) {
-      port = text.substr(colon + 1);
-      if (name.empty() || port.empty()) return false;
-    }
-  }
-  if (port.size() > 5) return false;
-  for (const char c : port) {
     if (!IsDigit(c)) return false;
   }
   return true;
@@ -81,7 +45,7 @@ int FramingFault(const HeaderList& headers, unsigned version) {
       // end is where some reader would not look for it.
       if (++encodings > 1 || !SameName(value, "chunked")) return 400;
     } else if (SameName(name, "Host")) {
-      if (++hosts > 1 || !PlainHost(value)) return 400;
+      if (++hosts > 1 || !(value.empty() || IsHostField(value))) return 400;
     }
   }
   if (encodings > 0 && (lengths > 0 || version < 11)) return 400;

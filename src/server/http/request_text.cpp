@@ -76,6 +76,12 @@ std::optional<std::string> ParseInitials(std::string_view text) {
   return std::string(text);
 }
 
+bool IsHostField(std::string_view text) {
+  std::string host;
+  std::optional<int> port;
+  return SplitHostPort(text, host, port);
+}
+
 std::optional<HostPort> ParseListen(std::string_view text) {
   HostPort result;
   std::optional<int> port;

@@ -24,6 +24,9 @@ struct ServerUrl {
 
 // 1 to 3 characters from A-Z, 0-9 and space.
 std::optional<std::string> ParseInitials(std::string_view text);
+// A Host header's HOST[:PORT] or [V6][:PORT], HOST a name or an address.
+bool IsHostField(std::string_view text);
+
 // HOST:PORT, [V6]:PORT; port 0 to 65535 (0: any free port).
 std::optional<HostPort> ParseListen(std::string_view text);
 // http://HOST[:PORT][/BASE]
