@@ -359,8 +359,10 @@ async function sendAFileFromTheTable(browser, base, what) {
     const line = document.getElementById('asked');
     return line.hidden ? null : line.textContent;
   });
-  const toldOf = (id) => waitFor(page, () => !document.getElementById('asked').hidden, null, startAllowanceMs,
-    `${what}: entry ${id} told`);
+  const toldOf = (id) => waitFor(page, (n) => {
+    const line = document.getElementById('asked');
+    return !line.hidden && line.textContent.includes(` ${n} `);
+  }, id, startAllowanceMs, `${what}: entry ${id} told`);
   await page.goto(`${base}/table#run-${reason[1]}`);
   await toldOf(reason[1]);
   const rejectedLine = await asked();
@@ -370,6 +372,18 @@ async function sendAFileFromTheTable(browser, base, what) {
   await page.evaluate((n) => { location.hash = `run-${n}`; }, id);
   await waitFor(page, (n) => document.getElementById('asked').hidden && document.querySelector(`tr#run-${n}.asked`), id,
     startAllowanceMs, `${what}: entry ${id}'s row marked after the rejected one's line`);
+  // A verified entry whose row is not there, as when the rows were read before its verdict.
+  await page.evaluate((n) => { document.getElementById(`run-${n}`).remove(); location.hash = 'top'; }, id);
+  await page.evaluate((n) => { location.hash = `run-${n}`; }, id);
+  await toldOf(id);
+  const verifiedLine = await page.evaluate(() => {
+    const line = document.getElementById('asked');
+    return { text: line.textContent, href: line.querySelector('a')?.getAttribute('href') };
+  });
+  if (!verifiedLine.text.startsWith(`Entry ${id} (FIL): score ${game.score}, wave ${game.wave}, on the table of `) ||
+      !verifiedLine.href.startsWith(`/index.html?replay=/api/runs/${id}/recording`)) {
+    throw new Error(`${what}: /table#run-${id} without its row says ${JSON.stringify(verifiedLine)}`);
+  }
   const missing = Number(reason[1]) + 1000;
   await page.evaluate((n) => { location.hash = `run-${n}`; }, missing);
   await toldOf(missing);
@@ -377,7 +391,7 @@ async function sendAFileFromTheTable(browser, base, what) {
   if (missingLine !== `There is no entry ${missing} on this table.` || await page.locator('tr.asked').count() !== 0) {
     throw new Error(`${what}: /table#run-${missing} for no entry says ${JSON.stringify(missingLine)}`);
   }
-  console.log(`ok   ${what}: the table page's form sent a chosen best.txt, "${verified.text}", whose link shows the entry; a dropped file that is no recording: "${rejected.text}", and its address shows "${rejectedLine}"; a missing entry's "${missingLine}"; a file too large refused unsent`);
+  console.log(`ok   ${what}: the table page's form sent a chosen best.txt, "${verified.text}", whose link shows the entry; a dropped file that is no recording: "${rejected.text}", and its address shows "${rejectedLine}"; a verified entry without its row "${verifiedLine.text}"; a missing entry's "${missingLine}"; a file too large refused unsent`);
   await context.close();
 }
 

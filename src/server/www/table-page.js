@@ -83,8 +83,11 @@ function entryWithoutRow(id, run) {
   const entry = 'Entry ' + id + (run.initials ? ' (' + run.initials + ')' : '');
   if (run.state === 'verified') {
     const board = run.board ? boardTitle(run.board) : 'its board';
-    return [entry + ': score ' + run.score + ', wave ' + run.wave + ', below the top ' + topLimit + ' of ' + board +
-      ' shown here. ', watchLink(run)];
+    const rows = document.querySelectorAll('section[data-board="' + CSS.escape(run.board || '') + '"] tbody tr').length;
+    // Fewer rows than the top holds: the entry was verified after the table was read.
+    const where = rows >= topLimit ? 'below the top ' + topLimit + ' of ' + board + ' shown here'
+      : 'on the table of ' + board + ' since this page read it (load the page again for its row)';
+    return [entry + ': score ' + run.score + ', wave ' + run.wave + ', ' + where + '. ', watchLink(run)];
   }
   if (run.state === 'rejected') return [entry + ' was rejected: ' + (run.reason || 'no reason given') + '.'];
   if (run.state === 'held') return [entry + ' is held until the table\'s operator mends a fault of the server.'];
@@ -92,8 +95,10 @@ function entryWithoutRow(id, run) {
 }
 
 // Shows the entry the address asks for (#run-ID): its row marked, or a line
-// above the boards when it has none.
+// above the boards when it has none. Only the latest call's answer is shown.
+let askedTurn = 0;
 async function showAsked() {
+  const turn = ++askedTurn;
   const line = document.getElementById('asked');
   for (const row of document.querySelectorAll('tr.asked')) row.classList.remove('asked');
   const m = /^#run-(\d+)$/.exec(location.hash);
@@ -117,7 +122,7 @@ async function showAsked() {
   } catch (error) {
     parts = ['Entry ' + id + ' cannot be read now (' + error.message + ').'];
   }
-  if (location.hash !== '#run-' + id) return;  // asked for another meanwhile
+  if (turn !== askedTurn) return;  // asked again meanwhile
   line.replaceChildren(...parts.map((part) => (typeof part === 'string' ? document.createTextNode(part) : part)));
   line.hidden = false;
   line.scrollIntoView({ block: 'center' });
