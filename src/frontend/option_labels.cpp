@@ -32,10 +32,10 @@ std::string OptionsLineText(const Program& program, std::int32_t line) {
   switch (line) {
     case 1: return "RESOLUTION: " + ResolutionText(program.screen.Scale);
     case 2: return std::string("SCREEN    : ") + (program.screen.SDepth == 0 ? "WINDOWED" : "FULL");
-    case 3: return std::string("STYLE     : ") + StyleLabel(program.style);
-    case 4: return std::string("BACKDROP  : ") + BackdropLabel(program.backdrop);
-    case 5: return std::string("COLOUR    : ") + (program.colourMode != 0 ? "FULL COLOUR" : "MONO");
-    case 6: return "BUNKERS   : " + IntegerText(program.bunkerCount);
+    case 3: return std::string("STYLE     : ") + StyleLabel(program.settings.style);
+    case 4: return std::string("BACKDROP  : ") + BackdropLabel(program.settings.backdrop);
+    case 5: return std::string("COLOUR    : ") + (program.settings.colourMode != 0 ? "FULL COLOUR" : "MONO");
+    case 6: return "BUNKERS   : " + IntegerText(program.settings.bunkerCount);
     case kReturnLine: return "RETURN TO MAIN SCREEN";
     default: return {};
   }

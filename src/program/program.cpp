@@ -23,7 +23,7 @@ void StartUp(Program& program, StartFiles files) {
   if (files == StartFiles::ReadOrCreate) ReadOrCreateHiScoreFile(program);
   SetLineWidth(program.canvas, 2.0f);
   SetBlendMode(program.canvas, BlendMode::Alpha);
-  SetAlpha(program.canvas, program.drawAlpha);
+  SetAlpha(program.canvas, program.settings.drawAlpha);
   platform.HideMousePointer();
 }
 

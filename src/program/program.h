@@ -13,6 +13,8 @@
 #include "program/front_state.h"
 #include "program/game_state.h"
 #include "program/records.h"
+#include "program/scores.h"
+#include "program/settings.h"
 #include "program/input.h"
 #include "program/pacing.h"
 #include "base/random.h"
@@ -34,17 +36,12 @@ struct Program {
   RecordList<Shield> shields;
   RecordList<InvaderShot> invaderShots;
   Screen screen;
-  std::int32_t style = 1;
-  std::int32_t backdrop = 1;
-  std::int32_t colourMode = 1;
-  std::int32_t bunkerCount = 4;
-  float drawAlpha = 0.8f;
-  std::int32_t score = 0;
-  std::int32_t hiScore = 1000;
-  std::int32_t menuSelection = 1;
-  std::int32_t lastJoyY = 0;
+  Settings settings;
+  Scores scores;
 
+  // The screens' own state.
   GameState game;
+  MenuState menu;
   TitleState title;
   DemoState demo;
   Random rng;

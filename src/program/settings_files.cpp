@@ -47,8 +47,8 @@ std::string Line(const std::string& text) { return text + "\r\n"; }
 
 std::string SettingsText(const Program& program) {
   return Line(IntegerText(program.screen.SDepth)) + Line(RealText(program.screen.Scale)) +
-         Line(IntegerText(program.style)) + Line(IntegerText(program.backdrop)) +
-         Line(IntegerText(program.colourMode)) + Line(IntegerText(program.bunkerCount));
+         Line(IntegerText(program.settings.style)) + Line(IntegerText(program.settings.backdrop)) +
+         Line(IntegerText(program.settings.colourMode)) + Line(IntegerText(program.settings.bunkerCount));
 }
 
 }  // namespace
@@ -68,10 +68,10 @@ void ReadOrCreateSettingsFile(Program& program) {
   const SettingsValues values = ReadSettingsText(bytes);
   program.screen.SDepth = values.SDepth;
   program.screen.Scale = values.Scale;
-  program.style = values.style;
-  program.backdrop = values.backdrop;
-  program.colourMode = values.colourMode;
-  program.bunkerCount = values.bunkerCount;
+  program.settings.style = values.style;
+  program.settings.backdrop = values.backdrop;
+  program.settings.colourMode = values.colourMode;
+  program.settings.bunkerCount = values.bunkerCount;
 }
 
 void ReadOrCreateHiScoreFile(Program& program) {
@@ -82,7 +82,7 @@ void ReadOrCreateHiScoreFile(Program& program) {
     return;
   }
   program.startHiScore = bytes;
-  program.hiScore = ReadHiScoreText(bytes);
+  program.scores.hiScore = ReadHiScoreText(bytes);
 }
 
 void WriteSettingsFile(Program& program) {
@@ -92,7 +92,7 @@ void WriteSettingsFile(Program& program) {
 void WriteHiScoreFile(Program& program) {
   // Another run of the game may have saved a better score since start-up:
   // that one stays. (Asked while the folder is this writer's alone.)
-  const std::int32_t hiScore = program.hiScore;
+  const std::int32_t hiScore = program.scores.hiScore;
   const auto betterOnDisk = [hiScore](const std::string& path) {
     const FileBytes now = ReadSmallFile(path, kGameFileLimit);
     return now.problem == ReadProblem::None && ReadHiScoreText(now.bytes) >= hiScore;

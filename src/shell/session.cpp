@@ -45,14 +45,14 @@ int RunSession(Platform& machine, const SessionOptions& options) {
   auto followGames = [&](Program& p) {
     const bool playing = p.current == ScreenId::Game || p.current == ScreenId::GameOver;
     if (playing && game.start == 0) {
-      game = GameResult{++games, 0, 0, p.bunkerCount, presents, 0, false, p.style, {}, 0};
-      bestBefore = p.hiScore;
+      game = GameResult{++games, 0, 0, p.settings.bunkerCount, presents, 0, false, p.settings.style, {}, 0};
+      bestBefore = p.scores.hiScore;
     } else if (playing) {
       const long long at = presents - game.start;
       if (at % CheckpointInterval(p) == 0) game.checkpoints.push_back({at, GameStateDigest(p)});
     } else if (game.start != 0) {
       game.endDigest = GameStateDigest(p);
-      game.score = p.score;
+      game.score = p.scores.score;
       game.wave = p.game.waveNumber;
       game.end = presents;
       game.best = game.score > bestBefore;
@@ -87,14 +87,14 @@ int RunSession(Platform& machine, const SessionOptions& options) {
   };
   // The program was closed inside a game; returns the status.
   auto endUnfinishedGame = [&](Program& p, int ended) {
-    game.score = p.score;
+    game.score = p.scores.score;
     game.wave = p.game.waveNumber;
     game.end = presents;
     if (options.gameUnfinished) options.gameUnfinished(game);
     if (!options.keepGames || !options.recorder) return ended;
     try {
-      if (p.score > p.hiScore) {
-        p.hiScore = p.score;
+      if (p.scores.score > p.scores.hiScore) {
+        p.scores.hiScore = p.scores.score;
         WriteHiScoreFile(p);
       }
     } catch (const ProgramEnd& end) {

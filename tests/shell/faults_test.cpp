@@ -42,7 +42,7 @@ using test::WriteFile;
   auto program = std::make_unique<Program>(platform);
   program->folder = dir.string();
   for (std::int32_t score = first;; ++score) {
-    program->hiScore = score;
+    program->scores.hiScore = score;
     WriteHiScoreFile(*program);
     if (score == first && ::write(landed, "!", 1) != 1) ::_exit(1);
   }
@@ -108,7 +108,7 @@ TEST(Faults, KillsWhileTheBestScoreIsRewrittenNeverLeaveAPartialFile) {
     auto program = std::make_unique<Program>(platform);
     program->folder = dir.string();
     ReadOrCreateHiScoreFile(*program);
-    EXPECT_EQ(program->hiScore, last);
+    EXPECT_EQ(program->scores.hiScore, last);
   }
 }
 
