@@ -66,7 +66,7 @@ void DrawMenu(Program& program) {
   Canvas& canvas = program.canvas;
   for (const std::int32_t line : kMenuLineNumbers) {
     SetAlpha(canvas, line == program.menu.menuSelection ? program.settings.drawAlpha : kUnselectedAlpha);
-    DrawText(canvas, OptionsLineText(program, line), 50, static_cast<float>(70 + 10 * line));
+    DrawText(canvas, OptionsLineText(program.screen, program.settings, line), 50, static_cast<float>(70 + 10 * line));
   }
   SetAlpha(canvas, program.settings.drawAlpha);
   DrawText(canvas, "*", 40, static_cast<float>(70 + 10 * program.menu.menuSelection));

@@ -107,7 +107,7 @@ void MarchTick(Program& program) {
 
 void KillInvader(Program& program, Invader& invader) {
   GameState& game = program.game;
-  AddScore(program, InvaderPoints(invader.invtype));
+  AddScore(program.scores, InvaderPoints(invader.invtype));
   program.sound.Play(program.assets.sounds[kSndInvShot]);
   game.playerShotActive = false;
   game.formationSpeed += kSpeedPerKill;

@@ -50,7 +50,7 @@ void Hit(Program& program) {
   game.ufoScoreTimer = 1.0f;
   game.ufoScoreX = TruncateToInt(game.ufoX);
   game.ufoScoreValue = game.ufoBonusEligible ? kFixedBonus : 10 * RandomInt(program.rng, 25, 1) + 50;
-  AddScore(program, game.ufoScoreValue);
+  AddScore(program.scores, game.ufoScoreValue);
   program.sound.Stop(game.ufoChannel);
   program.sound.Play(program.assets.sounds[kSndUfoShot]);
   game.playerShotActive = false;

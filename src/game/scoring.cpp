@@ -19,8 +19,8 @@ std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
-void AddScore(Program& program, std::int32_t points) {
-  program.scores.score = SaturatingAdd(program.scores.score, points);
+void AddScore(Scores& scores, std::int32_t points) {
+  scores.score = SaturatingAdd(scores.score, points);
 }
 
 void ExtraLifeCheck(Program& program) {

@@ -45,10 +45,10 @@ void Save(Program& program, const std::string& path, const std::string& text, co
 
 std::string Line(const std::string& text) { return text + "\r\n"; }
 
-std::string SettingsText(const Program& program) {
-  return Line(IntegerText(program.screen.SDepth)) + Line(RealText(program.screen.Scale)) +
-         Line(IntegerText(program.settings.style)) + Line(IntegerText(program.settings.backdrop)) +
-         Line(IntegerText(program.settings.colourMode)) + Line(IntegerText(program.settings.bunkerCount));
+std::string SettingsText(const Screen& screen, const Settings& settings) {
+  return Line(IntegerText(screen.SDepth)) + Line(RealText(screen.Scale)) + Line(IntegerText(settings.style)) +
+         Line(IntegerText(settings.backdrop)) + Line(IntegerText(settings.colourMode)) +
+         Line(IntegerText(settings.bunkerCount));
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ void ReadOrCreateHiScoreFile(Program& program) {
 }
 
 void WriteSettingsFile(Program& program) {
-  Save(program, PathOf(program, kSettingsName), SettingsText(program), kSettingsError);
+  Save(program, PathOf(program, kSettingsName), SettingsText(program.screen, program.settings), kSettingsError);
 }
 
 void WriteHiScoreFile(Program& program) {

@@ -64,11 +64,11 @@ TEST(FrontMenus, OptionsLineTextsLineUpTheirColons) {
       {1, "RESOLUTION: 800x600"}, {2, "SCREEN    : WINDOWED"},  {3, "STYLE     : CLASSIC"},
       {4, "BACKDROP  : NO BACKDROP"}, {5, "COLOUR    : MONO"}, {6, "BUNKERS   : 3"},
       {9, "RETURN TO MAIN SCREEN"}, {7, ""}};
-  for (const auto& [line, text] : lines) EXPECT_EQ(OptionsLineText(*program, line), text) << line;
+  for (const auto& [line, text] : lines) EXPECT_EQ(OptionsLineText(program->screen, program->settings, line), text) << line;
   program->screen.SDepth = 32;
   program->settings.colourMode = -4;
-  EXPECT_EQ(OptionsLineText(*program, 2), "SCREEN    : FULL");
-  EXPECT_EQ(OptionsLineText(*program, 5), "COLOUR    : FULL COLOUR");
+  EXPECT_EQ(OptionsLineText(program->screen, program->settings, 2), "SCREEN    : FULL");
+  EXPECT_EQ(OptionsLineText(program->screen, program->settings, 5), "COLOUR    : FULL COLOUR");
 }
 
 // Frames until the pulse step changes sign.

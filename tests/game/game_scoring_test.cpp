@@ -37,7 +37,7 @@ TEST_F(ScoringTest, ExtraLifeAtEachDoubledThreshold) {
     program.scores.score = c.score;
     program.game.nextBonusScore = c.threshold;
     Sounds();
-    AddScore(program, c.points);
+    AddScore(program.scores, c.points);
     ExtraLifeCheck(program);
     EXPECT_EQ(program.scores.score, c.score > kMax - c.points ? kMax : c.score + c.points);
     EXPECT_EQ(program.game.lives, c.life ? 4 : 3);
@@ -52,11 +52,11 @@ TEST_F(ScoringTest, LivesStopAtTheTopOfTheRange) {
   StartGame(program);
   Sounds();
   for (std::int64_t added = 0; added < std::int64_t{kMax} + 100000; added += 300) {
-    AddScore(program, 300);
+    AddScore(program.scores, 300);
     ExtraLifeCheck(program);
     if (program.scores.score == kMax) {
       for (int more = 0; more < 5; ++more) {
-        AddScore(program, 300);
+        AddScore(program.scores, 300);
         ExtraLifeCheck(program);
       }
       break;
