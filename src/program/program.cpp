@@ -10,7 +10,7 @@ namespace zo {
 
 void StartUp(Program& program, StartFiles files) {
   Platform& platform = program.platform;
-  program.folder = platform.DataFolder();
+  program.files.folder = platform.DataFolder();
   RegisterEmbeddedFiles(program.registry);
   platform.EnumerateJoysticks();
   LoadImages(program.assets, program.registry);

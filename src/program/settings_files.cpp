@@ -22,7 +22,7 @@ constexpr const char* kHiScoreName = kHiScoreFileName;
 constexpr const char* kSettingsError = "Cannot write configuration file";
 constexpr const char* kHiScoreError = "Cannot write score file";
 
-std::string PathOf(const Program& program, const char* name) { return program.folder + "/" + name; }
+std::string PathOf(const RunFiles& files, const char* name) { return files.folder + "/" + name; }
 
 // Opens an existing file for reading and writing and returns its bytes. A
 // read-only file fails, as a missing one does, and so does anything that is
@@ -54,7 +54,7 @@ std::string SettingsText(const Screen& screen, const Settings& settings) {
 }  // namespace
 
 void ReadOrCreateSettingsFile(Program& program) {
-  const std::string path = PathOf(program, kSettingsName);
+  const std::string path = PathOf(program.files, kSettingsName);
   std::string bytes;
   if (!ReadExisting(path, bytes)) {
     // The current depth and scale, then the start values of the other four.
@@ -64,7 +64,7 @@ void ReadOrCreateSettingsFile(Program& program) {
     Save(program, path, text, kSettingsError);
     return;
   }
-  program.startSettings = bytes;
+  program.files.startSettings = bytes;
   const SettingsValues values = ReadSettingsText(bytes);
   program.screen.SDepth = values.SDepth;
   program.screen.Scale = values.Scale;
@@ -75,18 +75,18 @@ void ReadOrCreateSettingsFile(Program& program) {
 }
 
 void ReadOrCreateHiScoreFile(Program& program) {
-  const std::string path = PathOf(program, kHiScoreName);
+  const std::string path = PathOf(program.files, kHiScoreName);
   std::string bytes;
   if (!ReadExisting(path, bytes)) {
     Save(program, path, Line("1000"), kHiScoreError);
     return;
   }
-  program.startHiScore = bytes;
+  program.files.startHiScore = bytes;
   program.scores.hiScore = ReadHiScoreText(bytes);
 }
 
 void WriteSettingsFile(Program& program) {
-  Save(program, PathOf(program, kSettingsName), SettingsText(program.screen, program.settings), kSettingsError);
+  Save(program, PathOf(program.files, kSettingsName), SettingsText(program.screen, program.settings), kSettingsError);
 }
 
 void WriteHiScoreFile(Program& program) {
@@ -97,7 +97,7 @@ void WriteHiScoreFile(Program& program) {
     const FileBytes now = ReadSmallFile(path, kGameFileLimit);
     return now.problem == ReadProblem::None && ReadHiScoreText(now.bytes) >= hiScore;
   };
-  Save(program, PathOf(program, kHiScoreName), Line(IntegerText(hiScore)), kHiScoreError, betterOnDisk);
+  Save(program, PathOf(program.files, kHiScoreName), Line(IntegerText(hiScore)), kHiScoreError, betterOnDisk);
 }
 
 }  // namespace zo

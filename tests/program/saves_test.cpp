@@ -48,7 +48,7 @@ std::string ReadAsTheGameDoes(const std::filesystem::path& path) {
 [[noreturn]] void SaveOverAndOver(const std::filesystem::path& dir, int run, int go) {
   HeadlessPlatform platform(dir.string());
   auto program = std::make_unique<Program>(platform);
-  program->folder = dir.string();
+  program->files.folder = dir.string();
   program->screen.SDepth = run == 0 ? 16 : 0;
   program->screen.Scale = 1.0f;
   program->settings.style = run == 0 ? 1 : 3;

@@ -85,7 +85,7 @@ TEST(SettingsFiles, FileTextsGiveTheirValuesAndStayUnchanged) {
     WriteFile(dir / "zo.cfg", c.text);
     HeadlessPlatform platform(dir.string());
     auto program = std::make_unique<Program>(platform);
-    program->folder = dir.string();
+    program->files.folder = dir.string();
     ReadOrCreateSettingsFile(*program);
     EXPECT_EQ(program->screen.SDepth, c.depth);
     EXPECT_EQ(program->screen.Scale, c.scale);
@@ -109,7 +109,7 @@ TEST(SettingsFiles, BestScoreTextsGiveTheirValues) {
     WriteFile(dir / "zo.dat", text);
     HeadlessPlatform platform(dir.string());
     auto program = std::make_unique<Program>(platform);
-    program->folder = dir.string();
+    program->files.folder = dir.string();
     ReadOrCreateHiScoreFile(*program);
     EXPECT_EQ(program->scores.hiScore, value);
     EXPECT_EQ(ReadFile(dir / "zo.dat"), text);
@@ -120,7 +120,7 @@ TEST(SettingsFiles, CurrentValuesAreWrittenAsTheirTexts) {
   const auto dir = FreshFolder("settings-write");
   HeadlessPlatform platform(dir.string());
   auto program = std::make_unique<Program>(platform);
-  program->folder = dir.string();
+  program->files.folder = dir.string();
   program->screen.SDepth = 0;
   program->screen.Scale = 3.2f;
   program->settings.style = -3;
@@ -140,7 +140,7 @@ TEST(SettingsFiles, BestScoreIsRewrittenOnlyForAHigherScore) {
   WriteFile(dir / "zo.dat", "1500\n");  // LF only: any rewrite would show
   HeadlessPlatform platform(dir.string());
   auto program = std::make_unique<Program>(platform);
-  program->folder = dir.string();
+  program->files.folder = dir.string();
   ReadOrCreateHiScoreFile(*program);
   program->scores.score = 1500;
   EnterTitle(*program);
@@ -173,7 +173,7 @@ int LeaveOptionsScreen(const std::string& dir) {
 int WriteBestScore(const std::string& dir) {
   HeadlessPlatform platform(dir);
   auto program = std::make_unique<Program>(platform);
-  program->folder = dir;
+  program->files.folder = dir;
   program->scores.hiScore = 5000;
   try {
     WriteHiScoreFile(*program);
@@ -243,7 +243,7 @@ TEST(SettingsFiles, FailedWriteKeepsTheOldFileWholeAndGoesOn) {
           return WriteWithFileSizeLimit([&] {
             HeadlessPlatform platform(dir.string());
             auto program = std::make_unique<Program>(platform);
-            program->folder = dir.string();
+            program->files.folder = dir.string();
             WriteSettingsFile(*program);  // 28 bytes over 28: more than the limit
             program->scores.hiScore = 12345678;
             WriteHiScoreFile(*program);   // 10 bytes over 6: more than the limit
@@ -336,7 +336,7 @@ TEST(SettingsFiles, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
       [&] {
         HeadlessPlatform platform(dir.string());
         auto program = std::make_unique<Program>(platform);
-        program->folder = dir.string();
+        program->files.folder = dir.string();
         program->screen.Scale = 1.0f;
         program->settings.style = 3;
         WriteSettingsFile(*program);
