@@ -37,6 +37,7 @@ add_library(zo_server STATIC
   src/server/http/http_server.cpp
   src/server/http/metrics.cpp
   src/server/http/rate_limit.cpp
+  src/server/http/request_framing.cpp
   src/server/http/request_text.cpp
   src/server/http/routes.cpp
   src/server/sandbox/sandbox.cpp

@@ -40,7 +40,23 @@ void SetLogJson(bool json) { gJson = json; }
 
 void Log(const std::string& line) {
   if (gJson) return Write(Dumped({{"time", Stamp()}, {"message", line}}));
-  Write(Stamp() + " zenthopulas-scores: " + line);
+  // A message may carry bytes from outside (a path, a database's error):
+  // its line breaks and tabs are written as spaces and other control
+  // characters escaped, so that a message is one line.
+  std::string text;
+  for (const char c : line) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\n' || c == '\r' || c == '\t') {
+      text += ' ';
+    } else if (u >= ' ' && u != 0x7F) {
+      text += c;
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", u);
+      text += escaped;
+    }
+  }
+  Write(Stamp() + " zenthopulas-scores: " + text);
 }
 
 void LogAccess(const AccessRecord& r) {

@@ -33,6 +33,26 @@ TEST(HttpUnits, RequestsAreReadWithinTheirLimits) {
       {"GET http://elsewhere/ HTTP/1.1\r\n" + headers + "\r\n", 400, ""},
       {"NOT A REQUEST\r\n\r\n", 400, ""},
       {"GET / HTTP/1.1\r\nHost: h\r\n", -1, ""},
+      // Headers two readers of one stream could take for different framing, or a different site.
+      {"GET / HTTP/1.1\r\nHost: h\r\nX-A: a\r\n b\r\n\r\n", 400, ""},
+      {"GET / HTTP/1.1\r\nHost: h\r\nX-A: a\r\n\tb\r\n\r\n", 400, ""},
+      {"POST /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding:\r\n chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 400, ""},
+      {"POST /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked, gzip\r\n\r\n", 400, ""},
+      {"POST /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", 400, ""},
+      {"POST /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n\r\n", 400, ""},
+      {"POST /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n", 400, ""},
+      {"POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", 400, ""},
+      {"POST /p HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400, ""},
+      {"POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nabc", 400, ""},
+      {"POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 3, 3\r\n\r\nabc", 400, ""},
+      {"POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: +3\r\n\r\nabc", 400, ""},
+      {"GET / HTTP/1.1\r\n\r\n", 400, ""},
+      {"GET / HTTP/1.1\r\nHost: h\r\nHost: evil.test\r\n\r\n", 400, ""},
+      {"GET / HTTP/1.1\r\nHost: h@evil.test\r\n\r\n", 400, ""},
+      {"GET / HTTP/1.1\r\nHost: h:80:80\r\n\r\n", 400, ""},
+      {"GET / HTTP/1.0\r\n\r\n", 0, ""},
+      {"GET / HTTP/1.1\r\nHost: [::1]:8088\r\nX-A: a b\r\n\r\n", 0, ""},
+      {"GET / HTTP/1.1\r\nHost: Example.test:8088\r\n\r\nGET / HTTP/1.1\r\n folded\r\n\r\n", 0, ""},
   };
   for (const Case& c : cases) {
     HttpRequest request;
@@ -118,7 +138,7 @@ TEST(HttpUnits, HeaderValuesTheRoutesRead) {
   EXPECT_FALSE(EntityTagMatches("\"a\"", "\"b\""));
   EXPECT_EQ(WebFilePath("/"), "/index.html");
   EXPECT_EQ(WebFilePath("/game/x.wasm"), "/game/x.wasm");
-  for (const char* bad : {"/../etc/passwd", "/a/../../b", "/a/./b", "//etc", "/a\\b", "x"}) {
+  for (const char* bad : {"/../etc/passwd", "/a/../../b", "/a/./b", "//etc", "/a\\b", "x", "/.git/config", "/a/.env"}) {
     EXPECT_FALSE(WebFilePath(bad)) << bad;
   }
 }

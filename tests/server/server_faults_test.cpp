@@ -97,7 +97,8 @@ TEST_P(ServerFaults, HostileRecordingsAreRefusedWithinTheLimits) {
 TEST_P(ServerFaults, TheDatabaseAwayMeans503AndNothingAcceptedIsLost) {
   if (GetParam() != "postgresql") GTEST_SKIP() << "only PostgreSQL runs apart from the server";
   // A claim whose answer was lost with the database lapses in 5 s.
-  ServerProcess server = Start({"--workers", "2", "--lease", "5"});
+  // The test's own address is outside --metrics-allow, as a visitor's is.
+  ServerProcess server = Start({"--workers", "2", "--lease", "5", "--metrics-allow", "10.0.0.0/8"});
   std::vector<long long> accepted;
   std::atomic<bool> done{false};
   std::atomic<int> unavailable{0};
@@ -114,6 +115,9 @@ TEST_P(ServerFaults, TheDatabaseAwayMeans503AndNothingAcceptedIsLost) {
   SharedPostgres().Stop();
   std::this_thread::sleep_for(std::chrono::seconds(10));
   const int duringOutage = unavailable;
+  const Reply health = server.Get("/healthz");
+  EXPECT_EQ(health.status, 503);
+  EXPECT_EQ(health.body, "the database does not answer\n") << "the database's own error names its host and user";
   SharedPostgres().Start();
   std::this_thread::sleep_for(std::chrono::seconds(3));
   done = true;

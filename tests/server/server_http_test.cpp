@@ -133,6 +133,11 @@ TEST_F(ServerHttp, ARequestRefusedBeforeItsBodyClosesTheConnectionUnread) {
       {chunked + smuggled, "413"},
       {many + "\r\n" + smuggled, "431"},
       {"GET /api/boards HTTP/1.1\r\n" + host + "X-Long: " + std::string(9000, 'a') + "\r\n\r\n" + smuggled, "431"},
+      // Framing a proxy in front could read otherwise: a body it would see where the server saw none.
+      {"POST /api/runs?initials=ABC HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked, identity\r\n\r\n" + smuggled,
+       "400"},
+      {"POST /api/runs?initials=ABC HTTP/1.1\r\n" + host + "X-Note: a\r\n Content-Length: 40\r\n\r\n" + smuggled,
+       "400"},
   };
   for (const Case& c : cases) {
     Socket connection(server.port);

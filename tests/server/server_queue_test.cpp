@@ -119,6 +119,15 @@ TEST_P(ServerQueue, RejectionReasonsShowNoServerPaths) {
   EXPECT_NE(reason.find("damaged recording: zenthopulas-sim: cannot read"), std::string::npos) << reason;
 }
 
+TEST_P(ServerQueue, ARejectionQuotingTheRecordingsOwnBytesIsStoredAndShown) {
+  // Bytes that are not UTF-8 and a terminal's escape, in a line the reason quotes.
+  ServerProcess server = Start({});
+  const auto run = server.WaitFinal(Submit(server, RecordingHeader("9\xff\xfe\x1b[2J") + "1 end\n"));
+  ASSERT_EQ(run["state"], "rejected") << run.dump();
+  EXPECT_EQ(run["reason"].get<std::string>().rfind("unknown version: recorded by version 9???[2J ", 0), 0u)
+      << run.dump();
+}
+
 TEST_P(ServerQueue, TheTempFolderIsCheckedAndDeadServersFoldersCleared) {
   if (GetParam() != "sqlite") GTEST_SKIP() << "the same with either database";
   EXPECT_THROW(Start({"--temp", folder_ + "/none"}), std::runtime_error);

@@ -351,7 +351,33 @@ async function sendAFileFromTheTable(browser, base, what) {
     throw new Error(`${what}: a file too large: "${large.text}", ${posts.length - before} requests`);
   }
   if (refused.length > 0) throw new Error(`${what}: the table page logged errors: ${refused.join(' | ')}`);
-  console.log(`ok   ${what}: the table page's form sent a chosen best.txt, "${verified.text}", whose link shows the entry; a dropped file that is no recording: "${rejected.text}"; a file too large refused unsent`);
+
+  // An entry with no row, asked for by its address: opened afresh, then by a
+  // link followed on the page; and an entry the table never had (whose 404
+  // the browser logs as an error, so after the check of the page's errors).
+  const asked = async () => page.evaluate(() => {
+    const line = document.getElementById('asked');
+    return line.hidden ? null : line.textContent;
+  });
+  const toldOf = (id) => waitFor(page, () => !document.getElementById('asked').hidden, null, startAllowanceMs,
+    `${what}: entry ${id} told`);
+  await page.goto(`${base}/table#run-${reason[1]}`);
+  await toldOf(reason[1]);
+  const rejectedLine = await asked();
+  if (rejectedLine !== `Entry ${reason[1]} (FIL) was rejected: ${entry.reason}.`) {
+    throw new Error(`${what}: /table#run-${reason[1]} for a rejected entry says ${JSON.stringify(rejectedLine)}`);
+  }
+  await page.evaluate((n) => { location.hash = `run-${n}`; }, id);
+  await waitFor(page, (n) => document.getElementById('asked').hidden && document.querySelector(`tr#run-${n}.asked`), id,
+    startAllowanceMs, `${what}: entry ${id}'s row marked after the rejected one's line`);
+  const missing = Number(reason[1]) + 1000;
+  await page.evaluate((n) => { location.hash = `run-${n}`; }, missing);
+  await toldOf(missing);
+  const missingLine = await asked();
+  if (missingLine !== `There is no entry ${missing} on this table.` || await page.locator('tr.asked').count() !== 0) {
+    throw new Error(`${what}: /table#run-${missing} for no entry says ${JSON.stringify(missingLine)}`);
+  }
+  console.log(`ok   ${what}: the table page's form sent a chosen best.txt, "${verified.text}", whose link shows the entry; a dropped file that is no recording: "${rejected.text}", and its address shows "${rejectedLine}"; a missing entry's "${missingLine}"; a file too large refused unsent`);
   await context.close();
 }
 

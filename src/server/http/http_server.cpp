@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 #include "server/http/rate_limit.h"
+#include "server/http/request_framing.h"
 #include "server/log.h"
 
 namespace zo::scores {
@@ -72,6 +73,7 @@ int ReadHead(const http::request<http::empty_body>& head, HttpRequest& out) {
     if (++count > kMaxHeaderCount) return 431;
     out.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
   }
+  if (const int fault = FramingFault(out.headers, head.version())) return fault;
   out.method = std::string(head.method_string());
   out.target = std::string(head.target());
   if (!SplitTarget(out.target, out.path, out.query)) return 400;
@@ -169,9 +171,32 @@ class Session : public std::enable_shared_from_this<Session> {
     request_.client = peer_;
     head_.emplace();
     Configure(*head_);
+    scanned_ = 0;
     stream_->expires_after(std::chrono::seconds(service_.settings.requestSeconds));
-    http::async_read_header(*stream_, buffer_, *head_,
-                            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+    ReadMoreHeader();
+  }
+
+  // The header is read here rather than by Beast's reader so that its raw
+  // lines are seen: Beast joins a folded line onto the one before it, which
+  // a proxy in front may read otherwise, so a folded line is refused.
+  void ReadMoreHeader() {
+    if (buffer_.size() > 0) {
+      const std::string_view bytes(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+      if (HasFoldedLine(bytes, scanned_)) return OnHeader(http::error::bad_field);
+      beast::error_code ec;
+      const std::size_t used = head_->put(buffer_.data(), ec);
+      buffer_.consume(used);
+      scanned_ = bytes.size() - used;
+      if (ec && ec != http::error::need_more) return OnHeader(ec);
+      if (head_->is_header_done()) return OnHeader({});
+    }
+    const std::size_t room = buffer_.max_size() - buffer_.size();
+    if (room == 0) return OnHeader(http::error::buffer_overflow);
+    stream_->async_read_some(buffer_.prepare(room), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+      self->buffer_.commit(n);
+      if (ec) return self->OnHeader(ec);
+      self->ReadMoreHeader();
+    });
   }
 
   void OnHeader(beast::error_code ec) {
@@ -341,6 +366,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string peerKey_;  // empty when not counted against its address
   long long bodyHeld_ = 0;
   std::optional<HeadParser> head_;
+  std::size_t scanned_ = 0;  // bytes of the buffered header looked at for folded lines
   std::optional<BodyParser> body_;
   HttpRequest request_;
   bool keepAlive_ = true;
@@ -460,6 +486,7 @@ int Feed(Parser& parser, std::string_view bytes, std::size_t& used, Done done) {
 }
 
 int ParseRequestBytes(std::string_view bytes, long long bodyLimit, HttpRequest& request) {
+  if (HasFoldedLine(bytes)) return 400;
   HeadParser head;
   Configure(head);
   std::size_t used = 0;

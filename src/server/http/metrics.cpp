@@ -106,11 +106,14 @@ Health CheckHealth(StorePool& pool, const std::string& sandboxProblem, long long
   try {
     facts = pool.With([](Store& s) { return s.Facts(); });
   } catch (const std::exception& e) {
-    health.line = std::string("the database does not answer: ") + e.what();
+    health.line = "the database does not answer";
+    health.detail = e.what();
+    std::replace(health.detail.begin(), health.detail.end(), '\n', ' ');
     return health;
   }
   if (!sandboxProblem.empty()) {
-    health.line = "the sandbox is not ready: " + sandboxProblem;
+    health.line = "the sandbox is not ready";
+    health.detail = sandboxProblem;
     return health;
   }
   health.ok = true;

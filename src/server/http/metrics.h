@@ -23,6 +23,9 @@ std::string MetricsText(const QueueFacts* facts, const std::string& sandboxMode)
 struct Health {
   bool ok = false;   // 200, else 503
   std::string line;  // "ok", or what is wrong, in one line
+  // The error behind what is wrong, in one line: it may name the database's
+  // host and user or the server's paths, so it is for --metrics-allow only.
+  std::string detail;
 };
 
 // The database answers, the sandbox is ready (`sandboxProblem` empty), and

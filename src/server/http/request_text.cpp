@@ -76,6 +76,12 @@ std::optional<std::string> ParseInitials(std::string_view text) {
   return std::string(text);
 }
 
+bool IsHostField(std::string_view text) {
+  std::string host;
+  std::optional<int> port;
+  return SplitHostPort(text, host, port);
+}
+
 std::optional<HostPort> ParseListen(std::string_view text) {
   HostPort result;
   std::optional<int> port;
@@ -213,7 +219,9 @@ std::optional<std::string> WebFilePath(std::string_view path) {
   std::string_view rest = path.substr(1);
   while (!rest.empty()) {
     const std::string_view segment = rest.substr(0, rest.find('/'));
-    if (segment == "." || segment == ".." || (segment.empty() && rest.size() > 1)) return std::nullopt;
+    // A name starting with a dot ("..", or a hidden file such as a tool's
+    // settings left in the folder) is never served.
+    if ((!segment.empty() && segment[0] == '.') || (segment.empty() && rest.size() > 1)) return std::nullopt;
     for (const char c : segment) {
       if (static_cast<unsigned char>(c) < ' ' || c == '\\' || c == 0x7F) return std::nullopt;
     }

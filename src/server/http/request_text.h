@@ -24,6 +24,9 @@ struct ServerUrl {
 
 // 1 to 3 characters from A-Z, 0-9 and space.
 std::optional<std::string> ParseInitials(std::string_view text);
+// A Host header's HOST[:PORT] or [V6][:PORT], HOST a name or an address.
+bool IsHostField(std::string_view text);
+
 // HOST:PORT, [V6]:PORT; port 0 to 65535 (0: any free port).
 std::optional<HostPort> ParseListen(std::string_view text);
 // http://HOST[:PORT][/BASE]
@@ -58,7 +61,8 @@ bool EntityTagMatches(std::string_view ifNoneMatch, std::string_view tag);
 bool SameSite(std::string_view origin, std::string_view host);
 
 // A request path as a file path under the browser build's folder ("/" as
-// "/index.html"), or none for a path that could leave it or is not plain.
+// "/index.html"), or none for a path that could leave it, names a hidden
+// file (a name starting with a dot), or is not plain.
 std::optional<std::string> WebFilePath(std::string_view path);
 // The Content-Type of a browser build's file, by its name's ending.
 std::string_view ContentTypeOf(std::string_view path);

@@ -34,7 +34,8 @@ constexpr const char* kTableCaching = "public, max-age=5";
 
 void Reply(HttpResponse& res, int status, const json& body) {
   res.status = status;
-  res.body = body.dump();
+  // Text stored before it was kept to plain characters may hold bytes that are not UTF-8.
+  res.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
   SetHeader(res, "Content-Type", "application/json");
 }
 
@@ -266,11 +267,13 @@ bool ServeWebFile(const RouteContext& context, const HttpRequest& req, HttpRespo
   return true;
 }
 
-// 200 while this process can serve and verify, 503 otherwise; one line of text either way.
-void GetHealth(RouteContext& context, HttpRequest&, HttpResponse& res) {
+// 200 while this process can serve and verify, 503 otherwise; one line of
+// text either way, with the error behind it to --metrics-allow only.
+void GetHealth(RouteContext& context, HttpRequest& req, HttpResponse& res) {
   const Health health = CheckHealth(*context.pool, context.sandboxProblem, context.queueWarnSeconds);
+  const bool inside = InAny(context.metricsAllow, req.peer) && InAny(context.metricsAllow, req.client);
   res.status = health.ok ? 200 : 503;
-  res.body = health.line + "\n";
+  res.body = health.line + (inside && !health.detail.empty() ? ": " + health.detail : std::string()) + "\n";
   SetHeader(res, "Content-Type", "text/plain; charset=utf-8");
   SetHeader(res, "Cache-Control", "no-store");
 }

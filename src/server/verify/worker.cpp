@@ -116,6 +116,13 @@ std::string WithoutPaths(const std::string& reason) {
   return out;
 }
 
+std::string Printable(std::string reason) {
+  for (char& c : reason) {
+    if (c < ' ' || c > '~') c = '?';
+  }
+  return reason;
+}
+
 void RunWorker(StorePool& pool, const Verifier& verifier, const WorkerSettings& settings, WorkSignal& signal,
                Heartbeat& heartbeat, int index) {
   bool away = false;
@@ -167,7 +174,7 @@ void RunWorker(StorePool& pool, const Verifier& verifier, const WorkerSettings& 
       }
       continue;
     }
-    verdict->reason = WithoutPaths(verdict->reason);
+    verdict->reason = Printable(WithoutPaths(verdict->reason));
     Enter(pool, *claim, *verdict, settings, signal);
   }
 }

@@ -39,6 +39,11 @@ long long FaultWaitMs(const WorkerSettings& settings, int fault);
 // server is left out.
 std::string WithoutPaths(const std::string& reason);
 
+// A reason may quote the recording, whose bytes may be anything: it is kept
+// to printable ASCII ('?' for any other byte), so that every database takes
+// it and every answer and log line shows it as it is.
+std::string Printable(std::string reason);
+
 // Runs until `signal.stop`, finishing the replay under way unless
 // `signal.cancel` comes first; a cancelled replay's run goes back to the
 // queue, not counted as a try. `heartbeat` renews the claim while its replay runs.

@@ -1,6 +1,8 @@
 // The score table: every board with its top entries, read from /api. Text
 // from the server goes into the page only as text (textContent), never as
-// markup. Each entry's row is "run-ID", so /table#run-ID shows that entry.
+// markup. Each entry's row is "run-ID", so /table#run-ID shows that entry;
+// an entry without a row (below the top, or not verified) is read on its own
+// and told in the line above the boards.
 'use strict';
 
 function cell(row, text, className) {
@@ -52,13 +54,7 @@ function showBoard(board, entries) {
     cell(row, String(entry.wave));
     cell(row, entry.date.slice(0, 10));
     cell(row, duration(entry.seconds));
-    const link = document.createElement('a');
-    link.textContent = 'watch';
-    // Where the game starts in its recording, when the server kept it: the
-    // page then need not search the recording for it (it checks it instead).
-    const start = Number.isInteger(entry.start) && entry.start > 0 ? '&start=' + entry.start : '';
-    link.href = '/index.html?replay=/api/runs/' + encodeURIComponent(String(entry.id)) + '/recording' + start;
-    cell(row, '').appendChild(link);
+    cell(row, '').appendChild(watchLink(entry));
   });
   section.appendChild(table);
   return section;
@@ -70,6 +66,63 @@ async function getJson(path) {
   return response.json();
 }
 
+const topLimit = 100;
+
+function watchLink(entry) {
+  const link = document.createElement('a');
+  link.textContent = 'watch';
+  // Where the game starts in its recording, when the server kept it: the
+  // page then need not search the recording for it (it checks it instead).
+  const start = Number.isInteger(entry.start) && entry.start > 0 ? '&start=' + entry.start : '';
+  link.href = '/index.html?replay=/api/runs/' + encodeURIComponent(String(entry.id)) + '/recording' + start;
+  return link;
+}
+
+// What the line above the boards says of an entry that has no row.
+function entryWithoutRow(id, run) {
+  const entry = 'Entry ' + id + (run.initials ? ' (' + run.initials + ')' : '');
+  if (run.state === 'verified') {
+    const board = run.board ? boardTitle(run.board) : 'its board';
+    return [entry + ': score ' + run.score + ', wave ' + run.wave + ', below the top ' + topLimit + ' of ' + board +
+      ' shown here. ', watchLink(run)];
+  }
+  if (run.state === 'rejected') return [entry + ' was rejected: ' + (run.reason || 'no reason given') + '.'];
+  if (run.state === 'held') return [entry + ' is held until the table\'s operator mends a fault of the server.'];
+  return [entry + ' is waiting to be checked by replaying it; it is on the table once it is verified.'];
+}
+
+// Shows the entry the address asks for (#run-ID): its row marked, or a line
+// above the boards when it has none.
+async function showAsked() {
+  const line = document.getElementById('asked');
+  for (const row of document.querySelectorAll('tr.asked')) row.classList.remove('asked');
+  const m = /^#run-(\d+)$/.exec(location.hash);
+  const row = m ? document.getElementById('run-' + m[1]) : null;
+  if (!m || row) {
+    line.hidden = true;
+    line.replaceChildren();
+    if (row) {
+      row.classList.add('asked');
+      row.scrollIntoView({ block: 'center' });
+    }
+    return;
+  }
+  const id = m[1];
+  let parts;
+  try {
+    const response = await fetch('/api/runs/' + id, { cache: 'no-store' });
+    if (response.status === 404) parts = ['There is no entry ' + id + ' on this table.'];
+    else if (!response.ok) throw new Error(String(response.status));
+    else parts = entryWithoutRow(id, await response.json());
+  } catch (error) {
+    parts = ['Entry ' + id + ' cannot be read now (' + error.message + ').'];
+  }
+  if (location.hash !== '#run-' + id) return;  // asked for another meanwhile
+  line.replaceChildren(...parts.map((part) => (typeof part === 'string' ? document.createTextNode(part) : part)));
+  line.hidden = false;
+  line.scrollIntoView({ block: 'center' });
+}
+
 async function showTable() {
   const status = document.getElementById('status');
   const main = document.getElementById('boards');
@@ -77,18 +130,15 @@ async function showTable() {
     const boards = await getJson('/api/boards');
     const names = [boards.default].concat(boards.boards.filter((b) => b !== boards.default));
     const sections = await Promise.all(names.map(async (board) =>
-      showBoard(board, await getJson('/api/top?board=' + encodeURIComponent(board) + '&limit=100'))));
+      showBoard(board, await getJson('/api/top?board=' + encodeURIComponent(board) + '&limit=' + topLimit))));
     main.replaceChildren(...sections);
     status.textContent = '';
-    // The rows came after the page loaded, so the browser has not scrolled to the asked entry.
-    const asked = location.hash.length > 1 ? document.getElementById(location.hash.slice(1)) : null;
-    if (asked) {
-      asked.classList.add('asked');
-      asked.scrollIntoView({ block: 'center' });
-    }
   } catch (error) {
     status.textContent = 'The table cannot be read now (' + error.message + ').';
   }
+  // The rows came after the page loaded, so the browser has not scrolled to the asked entry.
+  await showAsked();
 }
 
+window.addEventListener('hashchange', showAsked);
 showTable();
