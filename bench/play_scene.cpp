@@ -36,7 +36,7 @@ void Keep(PlayScene& scene) {
   scene.shields = program.shields;
   scene.invaderShots = program.invaderShots;
   scene.rng = program.rng;
-  scene.score = program.score;
+  scene.score = program.scores.score;
   PlayFrame(scene.program);
   Restore(scene);
 }
@@ -80,7 +80,7 @@ void Restore(PlayScene& scene) {
   program.shields = scene.shields;
   program.invaderShots = scene.invaderShots;
   program.rng = scene.rng;
-  program.score = scene.score;
+  program.scores.score = scene.score;
   scene.program.sound.TakeStarts();
   scene.program.sound.TakeStops();
 }

@@ -1,7 +1,8 @@
 #include "frontend/option_labels.h"
 
 #include "frontend/menu_lines.h"
-#include "program/program.h"
+#include "program/display_mode.h"
+#include "program/settings.h"
 #include "base/text.h"
 
 namespace zo {
@@ -28,14 +29,14 @@ std::string ResolutionText(float scale) {
   return IntegerText(TruncateToInt(widened * 320.0)) + "x" + IntegerText(TruncateToInt(widened * 240.0));
 }
 
-std::string OptionsLineText(const Program& program, std::int32_t line) {
+std::string OptionsLineText(const Screen& screen, const Settings& settings, std::int32_t line) {
   switch (line) {
-    case 1: return "RESOLUTION: " + ResolutionText(program.screen.Scale);
-    case 2: return std::string("SCREEN    : ") + (program.screen.SDepth == 0 ? "WINDOWED" : "FULL");
-    case 3: return std::string("STYLE     : ") + StyleLabel(program.style);
-    case 4: return std::string("BACKDROP  : ") + BackdropLabel(program.backdrop);
-    case 5: return std::string("COLOUR    : ") + (program.colourMode != 0 ? "FULL COLOUR" : "MONO");
-    case 6: return "BUNKERS   : " + IntegerText(program.bunkerCount);
+    case 1: return "RESOLUTION: " + ResolutionText(screen.Scale);
+    case 2: return std::string("SCREEN    : ") + (screen.SDepth == 0 ? "WINDOWED" : "FULL");
+    case 3: return std::string("STYLE     : ") + StyleLabel(settings.style);
+    case 4: return std::string("BACKDROP  : ") + BackdropLabel(settings.backdrop);
+    case 5: return std::string("COLOUR    : ") + (settings.colourMode != 0 ? "FULL COLOUR" : "MONO");
+    case 6: return "BUNKERS   : " + IntegerText(settings.bunkerCount);
     case kReturnLine: return "RETURN TO MAIN SCREEN";
     default: return {};
   }

@@ -5,7 +5,8 @@
 
 namespace zo {
 
-struct Program;
+struct Screen;
+struct Settings;
 
 // "ZENTHOPULAS" for 1, "CLASSIC" for 2, "BLOCKY" for 3 and any other value
 // (those draw with the style-3 images).
@@ -16,6 +17,6 @@ const char* BackdropLabel(std::int32_t backdrop);
 // Scale x 320 "x" Scale x 240, each truncated: "640x480" for 2.0.
 std::string ResolutionText(float scale);
 // The text of menu line 1 to 6 or 9; empty for any other number.
-std::string OptionsLineText(const Program& program, std::int32_t line);
+std::string OptionsLineText(const Screen& screen, const Settings& settings, std::int32_t line);
 
 }  // namespace zo

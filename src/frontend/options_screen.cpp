@@ -29,13 +29,13 @@ std::int32_t PlusOne(std::int32_t value) {
 // value without a picture leaves the screen cleared.
 void DrawDimmedBackground(Program& program) {
   ClearScreen(program.canvas);
-  DrawBackdrop(program, program.backdrop);
+  DrawBackdrop(program, program.settings.backdrop);
 }
 
 void DrawDemonstration(Program& program) {
   Canvas& canvas = program.canvas;
   const DemoState& demo = program.demo;
-  const bool colour = program.colourMode != 0;
+  const bool colour = program.settings.colourMode != 0;
   struct Marcher {
     int invtype;
     int red, green, blue;
@@ -44,20 +44,20 @@ void DrawDemonstration(Program& program) {
   constexpr Marcher kMarchers[] = {{1, 0, 255, 0, 0}, {2, 0, 255, 255, 20}, {4, 255, 0, 255, 40}};
   for (const Marcher& m : kMarchers) {
     if (colour) SetColour(canvas, m.red, m.green, m.blue);
-    DrawImage(canvas, InvaderImage(program.assets, program.style, m.invtype), demo.demoFrame,
+    DrawImage(canvas, InvaderImage(program.assets, program.settings.style, m.invtype), demo.demoFrame,
               demo.demoInvaderX + m.offset, 40);
   }
   SetColour(canvas, 255, 255, 255);
 
   if (colour) SetColour(canvas, 255, 0, 0);
   const Image& block = program.assets.images[kImgBlock];
-  ProduceBunkerBlocks(program.bunkerCount, [&](int x, int y) {
+  ProduceBunkerBlocks(program.settings.bunkerCount, [&](int x, int y) {
     DrawImage(canvas, block, 0, static_cast<float>(x), static_cast<float>(y));
   });
 
   if (colour) SetColour(canvas, 0, 255, 255);
-  DrawImage(canvas, BaseImage(program.assets, program.style), 0, static_cast<float>(demo.demoBaseX), 215);
-  SetAlpha(canvas, program.drawAlpha);
+  DrawImage(canvas, BaseImage(program.assets, program.settings.style), 0, static_cast<float>(demo.demoBaseX), 215);
+  SetAlpha(canvas, program.settings.drawAlpha);
   DrawLine(canvas, 10, 226, 310, 226);
   SetColour(canvas, 255, 255, 255);
 }
@@ -65,23 +65,23 @@ void DrawDemonstration(Program& program) {
 void DrawMenu(Program& program) {
   Canvas& canvas = program.canvas;
   for (const std::int32_t line : kMenuLineNumbers) {
-    SetAlpha(canvas, line == program.menuSelection ? program.drawAlpha : kUnselectedAlpha);
-    DrawText(canvas, OptionsLineText(program, line), 50, static_cast<float>(70 + 10 * line));
+    SetAlpha(canvas, line == program.menu.menuSelection ? program.settings.drawAlpha : kUnselectedAlpha);
+    DrawText(canvas, OptionsLineText(program.screen, program.settings, line), 50, static_cast<float>(70 + 10 * line));
   }
-  SetAlpha(canvas, program.drawAlpha);
-  DrawText(canvas, "*", 40, static_cast<float>(70 + 10 * program.menuSelection));
+  SetAlpha(canvas, program.settings.drawAlpha);
+  DrawText(canvas, "*", 40, static_cast<float>(70 + 10 * program.menu.menuSelection));
 }
 
 // The display was opened again: the drawing layer is back at its defaults.
 void RestoreRenderState(Program& program) {
   SetBlendMode(program.canvas, BlendMode::Alpha);
-  SetAlpha(program.canvas, program.drawAlpha);
+  SetAlpha(program.canvas, program.settings.drawAlpha);
 }
 
 void LeaveOptions(Program& program) {
   WriteSettingsFile(program);
   FlushKeys(program);
-  program.menuSelection = 2;
+  program.menu.menuSelection = 2;
 }
 
 }  // namespace
@@ -115,20 +115,20 @@ void ApplyOptionsLine(Program& program, std::int32_t line) {
       RestoreRenderState(program);
       break;
     case 3:
-      program.style = PlusOne(program.style);
-      if (program.style == 4) program.style = 1;
+      program.settings.style = PlusOne(program.settings.style);
+      if (program.settings.style == 4) program.settings.style = 1;
       break;
     case 4:
-      program.backdrop = PlusOne(program.backdrop);
-      if (program.backdrop == 4) program.backdrop = 0;
+      program.settings.backdrop = PlusOne(program.settings.backdrop);
+      if (program.settings.backdrop == 4) program.settings.backdrop = 0;
       break;
     case 5:
-      program.colourMode = program.colourMode == 0 ? 1 : 0;
-      program.drawAlpha = program.colourMode == 1 ? 0.75f : 0.5f;
+      program.settings.colourMode = program.settings.colourMode == 0 ? 1 : 0;
+      program.settings.drawAlpha = program.settings.colourMode == 1 ? 0.75f : 0.5f;
       break;
     case 6:
-      program.bunkerCount = PlusOne(program.bunkerCount);
-      if (program.bunkerCount == 5) program.bunkerCount = 0;
+      program.settings.bunkerCount = PlusOne(program.settings.bunkerCount);
+      if (program.settings.bunkerCount == 5) program.settings.bunkerCount = 0;
       break;
     default:
       break;
@@ -141,7 +141,7 @@ void RunOptionsScreen(Program& program) {
   for (;;) {
     StepDemoBase(program.demo, program.rng);
     DrawDimmedBackground(program);
-    SetAlpha(canvas, program.drawAlpha);
+    SetAlpha(canvas, program.settings.drawAlpha);
     DrawText(canvas, "OPTIONS", 130, 10);
     StepDemoInvaders(program.demo);
     DrawDemonstration(program);
@@ -149,15 +149,15 @@ void RunOptionsScreen(Program& program) {
 
     if (KeyPressCount(program, kKeyF10) > 0) Screenshot(program);
     if (Select(program)) {
-      if (program.menuSelection == kReturnLine) {
+      if (program.menu.menuSelection == kReturnLine) {
         LeaveOptions(program);
         return;
       }
-      ApplyOptionsLine(program, program.menuSelection);
+      ApplyOptionsLine(program, program.menu.menuSelection);
     }
     const MenuMove move = MenuMovement(program);
-    if (move.next) program.menuSelection = NextOptionsLine(program.menuSelection);
-    if (move.previous) program.menuSelection = PreviousOptionsLine(program.menuSelection);
+    if (move.next) program.menu.menuSelection = NextOptionsLine(program.menu.menuSelection);
+    if (move.previous) program.menu.menuSelection = PreviousOptionsLine(program.menu.menuSelection);
     if (KeyPressCount(program, kKeyF10) > 0) Screenshot(program);
     if (KeyPressCount(program, kKeyEscape) > 0) {
       LeaveOptions(program);

@@ -45,12 +45,12 @@ void DrawPulsingInvader(Program& program) {
   Canvas& canvas = program.canvas;
   SetAlpha(canvas, program.title.titlePulseAlpha);
   SetColour(canvas, 255, 255, 255);
-  DrawImageSized(canvas, InvaderImage(program.assets, program.style, 4), 0, 80, 60, 160, 160);
+  DrawImageSized(canvas, InvaderImage(program.assets, program.settings.style, 4), 0, 80, 60, 160, 160);
 }
 
 void DrawScoreTable(Program& program) {
   Canvas& canvas = program.canvas;
-  const bool colour = program.colourMode != 0;
+  const bool colour = program.settings.colourMode != 0;
   struct Row {
     const Image& image;
     int red, green, blue;
@@ -58,9 +58,9 @@ void DrawScoreTable(Program& program) {
   };
   const Row rows[] = {
       {program.assets.images[kImgUfo], 255, 0, 0, 90, 90},
-      {InvaderImage(program.assets, program.style, 1), 0, 255, 0, 100, 110},
-      {InvaderImage(program.assets, program.style, 2), 0, 255, 255, 100, 130},
-      {InvaderImage(program.assets, program.style, 4), 255, 0, 255, 100, 150},
+      {InvaderImage(program.assets, program.settings.style, 1), 0, 255, 0, 100, 110},
+      {InvaderImage(program.assets, program.settings.style, 2), 0, 255, 255, 100, 130},
+      {InvaderImage(program.assets, program.settings.style, 4), 255, 0, 255, 100, 150},
   };
   for (const Row& row : rows) {
     if (colour) SetColour(canvas, row.red, row.green, row.blue);
@@ -73,7 +73,7 @@ void DrawMenu(Program& program) {
   Canvas& canvas = program.canvas;
   for (int line = 1; line <= 3; ++line) {
     const TextAt& item = kMenuLines[line - 1];
-    SetAlpha(canvas, line == program.menuSelection ? program.drawAlpha : kUnselectedAlpha);
+    SetAlpha(canvas, line == program.menu.menuSelection ? program.settings.drawAlpha : kUnselectedAlpha);
     DrawText(canvas, item.text, item.x, item.y);
   }
 }
@@ -81,12 +81,12 @@ void DrawMenu(Program& program) {
 }  // namespace
 
 void EnterTitle(Program& program) {
-  if (program.score > program.hiScore) {
-    program.hiScore = program.score;
+  if (program.scores.score > program.scores.hiScore) {
+    program.scores.hiScore = program.scores.score;
     WriteHiScoreFile(program);
   }
   program.title = TitleState{};
-  program.menuSelection = 1;
+  program.menu.menuSelection = 1;
   FlushKeys(program);
 }
 
@@ -101,12 +101,12 @@ void DrawTitleFrame(Program& program) {
   Canvas& canvas = program.canvas;
   DrawBackground(program, true);
   DrawPulsingInvader(program);
-  StepTitlePulse(program.title, program.drawAlpha);
+  StepTitlePulse(program.title, program.settings.drawAlpha);
   DrawScoreHeader(program);
   for (const TextAt& item : kTitleTexts) DrawText(canvas, item.text, item.x, item.y);
   DrawScoreTable(program);
   DrawMenu(program);
-  SetAlpha(canvas, program.drawAlpha);
+  SetAlpha(canvas, program.settings.drawAlpha);
   DrawText(canvas, kCreditLine, 70, 225);
 }
 
@@ -116,16 +116,16 @@ TitleChoice RunTitleScreen(Program& program) {
     DrawTitleFrame(program);
     PresentFrame(program);
     const MenuMove move = MenuMovement(program);
-    if (move.next) program.menuSelection = NextTitleLine(program.menuSelection);
-    if (move.previous) program.menuSelection = PreviousTitleLine(program.menuSelection);
+    if (move.next) program.menu.menuSelection = NextTitleLine(program.menu.menuSelection);
+    if (move.previous) program.menu.menuSelection = PreviousTitleLine(program.menu.menuSelection);
     if (KeyPressCount(program, kKeyF10) > 0) Screenshot(program);
     if (Select(program)) {
       // Every selection sets the demonstration back to its start; its
       // animation timer runs on.
       program.demo = DemoState{.demoFrameTimer = program.demo.demoFrameTimer};
-      if (program.menuSelection == 1) return TitleChoice::StartGame;
-      if (program.menuSelection == 2) {
-        program.menuSelection = 1;
+      if (program.menu.menuSelection == 1) return TitleChoice::StartGame;
+      if (program.menu.menuSelection == 2) {
+        program.menu.menuSelection = 1;
         return TitleChoice::Options;
       }
       EndAtOnce();

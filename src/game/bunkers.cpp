@@ -18,7 +18,7 @@ void BunkerPass(Program& program) {
   GameState& game = program.game;
   const Image& block = program.assets.images[kImgBlock];
   const Image& shotImage = program.assets.images[kImgShot];
-  UsePlayColour(program.canvas, program.colourMode, kRed);
+  UsePlayColour(program.canvas, program.settings.colourMode, kRed);
   // Only a shot still in flight as the pass begins is tested. A shot that
   // has ended (at the top, on the mystery ship, on an invader, or cancelled
   // by a base hit) keeps its last position but touches no block. A shot that

@@ -57,8 +57,8 @@ void VisitInvader(Program& program, Invader& invader) {
   // The interval is read anew for each invader: a kill earlier in this pass
   // counts at once for the invaders after it.
   if (game.marchTimer >= game.marchInterval) invader.frame = invader.frame == 0 ? 1 : 0;
-  const Image& image = InvaderImage(program.assets, program.style, invader.invtype);
-  UsePlayColour(program.canvas, program.colourMode, RowColour(invader.invtype));
+  const Image& image = InvaderImage(program.assets, program.settings.style, invader.invtype);
+  UsePlayColour(program.canvas, program.settings.colourMode, RowColour(invader.invtype));
   if (invader.dframe == 0) {
     AliveTests(program, invader, image);
   } else {
@@ -67,7 +67,7 @@ void VisitInvader(Program& program, Invader& invader) {
   if (game.deathTimer == 0.0f) Move(game, invader);
   // A kill in this visit is still drawn as a living invader, at the alpha in force.
   DrawImage(program.canvas, image, invader.frame, invader.intInvaderX, invader.intInvaderY);
-  SetAlpha(program.canvas, program.drawAlpha);
+  SetAlpha(program.canvas, program.settings.drawAlpha);
   if (invader.dframe == 0 && invader.intInvaderY >= kLandingY) game.invadersLanded = true;
 }
 
@@ -107,7 +107,7 @@ void MarchTick(Program& program) {
 
 void KillInvader(Program& program, Invader& invader) {
   GameState& game = program.game;
-  AddScore(program, InvaderPoints(invader.invtype));
+  AddScore(program.scores, InvaderPoints(invader.invtype));
   program.sound.Play(program.assets.sounds[kSndInvShot]);
   game.playerShotActive = false;
   game.formationSpeed += kSpeedPerKill;

@@ -39,7 +39,7 @@ void StartGame(Program& program) {
   game.nextBonusScore = 1500;
   game.ufoX = 0.0f;
   game.lives = 3;
-  program.score = 0;
+  program.scores.score = 0;
   game.baseSpeed = 1.0f;
   game.waveTopY = 10;
   game.playerShotX = 0;
@@ -76,13 +76,13 @@ bool PlayFrame(Program& program) {
   MysteryShipStep(program);                                              // 7
   if (game.deathTimer == 0.0f) FormationStep(program);                   // 8
   InvaderPass(program);                                                  // 9
-  UsePlayColour(program.canvas, program.colourMode, kWhite);             // 10
+  UsePlayColour(program.canvas, program.settings.colourMode, kWhite);             // 10
   if (game.baseHitState == 0) InvaderShotPass(program);                  // 11
   BunkerPass(program);                                                   // 12
   if (game.deathTimer == 0.0f && !program.invaders.Empty()) MarchTick(program);  // 13
   if (game.deathTimer > 0.0f) DeathFade(program);                        // 14
   DrawPlayer(program);                                                   // 15
-  UsePlayColour(program.canvas, program.colourMode, kWhite);             // 16
+  UsePlayColour(program.canvas, program.settings.colourMode, kWhite);             // 16
   PresentFrame(program);                                                 // 17
   LandingStep(program);                                                  // 18
   StepBaseHitState(program);                                             // 19

@@ -34,7 +34,7 @@ void TestShot(Program& program, InvaderShot& shot) {
   // Once deathTimer is above 0 no shot can hit the base, so two shots that
   // touch it in one frame cost one life. The shot itself falls on.
   if (game.deathTimer == 0.0f &&
-      Collide(BaseImage(program.assets, program.style), 0, TruncateToInt(game.baseX), TruncateToInt(game.baseY),
+      Collide(BaseImage(program.assets, program.settings.style), 0, TruncateToInt(game.baseX), TruncateToInt(game.baseY),
               shotImage, 0, shotX, shotY)) {
     DestroyBase(program);
   }

@@ -50,7 +50,7 @@ void Hit(Program& program) {
   game.ufoScoreTimer = 1.0f;
   game.ufoScoreX = TruncateToInt(game.ufoX);
   game.ufoScoreValue = game.ufoBonusEligible ? kFixedBonus : 10 * RandomInt(program.rng, 25, 1) + 50;
-  AddScore(program, game.ufoScoreValue);
+  AddScore(program.scores, game.ufoScoreValue);
   program.sound.Stop(game.ufoChannel);
   program.sound.Play(program.assets.sounds[kSndUfoShot]);
   game.playerShotActive = false;
@@ -66,7 +66,7 @@ void DrawUfoScore(Program& program) {
   game.ufoScoreTimer += 1.0f;
   SetAlpha(program.canvas, 1.0f - game.ufoScoreTimer / 120.0f);
   DrawText(program.canvas, IntegerText(game.ufoScoreValue), static_cast<float>(game.ufoScoreX), kShipY);
-  SetAlpha(program.canvas, program.drawAlpha);
+  SetAlpha(program.canvas, program.settings.drawAlpha);
   if (game.ufoScoreTimer == 120.0f) game.ufoScoreTimer = 0.0f;
 }
 
@@ -78,7 +78,7 @@ void MysteryShipStep(Program& program) {
     Appear(program);
   }
   if (!(game.ufoX > 0.0f)) return;
-  UsePlayColour(program.canvas, program.colourMode, kRed);
+  UsePlayColour(program.canvas, program.settings.colourMode, kRed);
   DrawImage(program.canvas, program.assets.images[kImgUfo], 0, game.ufoX, kShipY);
   if (game.ufoX > kShipGoneX) {
     Leave(program);

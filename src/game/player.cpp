@@ -57,10 +57,10 @@ bool PlayerShotHits(const Program& program, const Invader& invader, const Image&
 void DrawPlayer(Program& program) {
   GameState& game = program.game;
   Canvas& canvas = program.canvas;
-  const Image& base = BaseImage(program.assets, program.style);
-  UsePlayColour(program.canvas, program.colourMode, kCyan);
+  const Image& base = BaseImage(program.assets, program.settings.style);
+  UsePlayColour(program.canvas, program.settings.colourMode, kCyan);
   DrawImage(canvas, base, 0, game.baseX, game.baseY);
-  SetAlpha(canvas, program.drawAlpha);
+  SetAlpha(canvas, program.settings.drawAlpha);
   DrawLine(canvas, 10.0f, 226.0f, 310.0f, 226.0f);
   if (game.playerShotActive) {
     DrawImage(canvas, program.assets.images[kImgShot], 0, static_cast<float>(game.playerShotX),

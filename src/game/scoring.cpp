@@ -19,8 +19,8 @@ std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
-void AddScore(Program& program, std::int32_t points) {
-  program.score = SaturatingAdd(program.score, points);
+void AddScore(Scores& scores, std::int32_t points) {
+  scores.score = SaturatingAdd(scores.score, points);
 }
 
 void ExtraLifeCheck(Program& program) {
@@ -28,7 +28,7 @@ void ExtraLifeCheck(Program& program) {
   // The threshold doubles up to the 32-bit maximum and stops there. A
   // threshold that has reached the maximum is never given: the score stops
   // at the same maximum, and would otherwise give a life at every event.
-  if (program.score < game.nextBonusScore || game.nextBonusScore == kMaxInt) return;
+  if (program.scores.score < game.nextBonusScore || game.nextBonusScore == kMaxInt) return;
   game.lives += 1;
   program.sound.Play(program.assets.sounds[kSndBonusLife]);
   game.nextBonusScore = SaturatingAdd(game.nextBonusScore, game.nextBonusScore);

@@ -5,9 +5,10 @@
 namespace zo {
 
 struct Program;
+struct Scores;
 
 // Adds points to the score; a sum past the 32-bit maximum stops at it.
-void AddScore(Program& program, std::int32_t points);
+void AddScore(Scores& scores, std::int32_t points);
 // Made once after every scoring event: a score at or past nextBonusScore
 // gives one life and doubles the threshold.
 void ExtraLifeCheck(Program& program);

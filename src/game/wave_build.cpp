@@ -28,7 +28,7 @@ Entry EntryFor(std::int32_t waveNumber) {
 }
 
 void RebuildBunkers(Program& program) {
-  ProduceBunkerBlocks(program.bunkerCount, [&](int x, int y) {
+  ProduceBunkerBlocks(program.settings.bunkerCount, [&](int x, int y) {
     program.shields.Append(Shield{.ShieldX = static_cast<float>(x), .ShieldY = static_cast<float>(y)});
   });
 }

@@ -1,8 +1,16 @@
 #pragma once
-// State of the title screen's pulse and the options screen's demonstration.
+// State of the menus' cursor, the title screen's pulse and the options
+// screen's demonstration.
 #include <cstdint>
 
 namespace zo {
+
+// The highlighted line of the menu on screen (title or options) and the
+// joystick y of the previous menu frame.
+struct MenuState {
+  std::int32_t menuSelection = 1;
+  std::int32_t lastJoyY = 0;
+};
 
 struct TitleState {
   float titlePulseAlpha = 0.0f;

@@ -100,10 +100,10 @@ MenuMove MenuMovement(Program& program) {
   const std::int32_t y = TruncateToInt(JoystickY(program));
   MenuMove move;
   const bool downWanted = KeyPressCount(program, kKeyDown) > 0 || y > 0;
-  move.next = downWanted && (y != program.lastJoyY || y == 0);
+  move.next = downWanted && (y != program.menu.lastJoyY || y == 0);
   const bool upWanted = KeyPressCount(program, kKeyUp) > 0 || y < 0;
-  move.previous = upWanted && (y != program.lastJoyY || y == 0);
-  program.lastJoyY = y;
+  move.previous = upWanted && (y != program.menu.lastJoyY || y == 0);
+  program.menu.lastJoyY = y;
   return move;
 }
 

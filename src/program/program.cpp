@@ -10,7 +10,7 @@ namespace zo {
 
 void StartUp(Program& program, StartFiles files) {
   Platform& platform = program.platform;
-  program.folder = platform.DataFolder();
+  program.files.folder = platform.DataFolder();
   RegisterEmbeddedFiles(program.registry);
   platform.EnumerateJoysticks();
   LoadImages(program.assets, program.registry);
@@ -23,7 +23,7 @@ void StartUp(Program& program, StartFiles files) {
   if (files == StartFiles::ReadOrCreate) ReadOrCreateHiScoreFile(program);
   SetLineWidth(program.canvas, 2.0f);
   SetBlendMode(program.canvas, BlendMode::Alpha);
-  SetAlpha(program.canvas, program.drawAlpha);
+  SetAlpha(program.canvas, program.settings.drawAlpha);
   platform.HideMousePointer();
 }
 

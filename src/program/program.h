@@ -1,11 +1,10 @@
 #pragma once
-// Everything the main loop owns for the whole run: settings, scores, the
-// display record, the drawing canvas, the assets, the three lists, the game
-// variables and the screens' own state.
+// Everything the main loop owns for the whole run, grouped by concern: the
+// three lists and the display record, the settings, the scores, the screens'
+// own state (the game variables, the menu cursor, the title and options
+// animations) and the services (assets, canvas, pacing, sound, input, files).
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
 
 #include "assets/assets.h"
 #include "display/render.h"
@@ -13,6 +12,9 @@
 #include "program/front_state.h"
 #include "program/game_state.h"
 #include "program/records.h"
+#include "program/run_files.h"
+#include "program/scores.h"
+#include "program/settings.h"
 #include "program/input.h"
 #include "program/pacing.h"
 #include "base/random.h"
@@ -30,25 +32,24 @@ struct Program {
 
   Platform& platform;
 
+  // The three lists of the game's records and the display record.
   RecordList<Invader> invaders;
   RecordList<Shield> shields;
   RecordList<InvaderShot> invaderShots;
   Screen screen;
-  std::int32_t style = 1;
-  std::int32_t backdrop = 1;
-  std::int32_t colourMode = 1;
-  std::int32_t bunkerCount = 4;
-  float drawAlpha = 0.8f;
-  std::int32_t score = 0;
-  std::int32_t hiScore = 1000;
-  std::int32_t menuSelection = 1;
-  std::int32_t lastJoyY = 0;
 
+  Settings settings;
+  Scores scores;
+
+  // The screens' own state.
   GameState game;
+  MenuState menu;
   TitleState title;
   DemoState demo;
   Random rng;
+  ScreenId current = ScreenId::Title;
 
+  // The services the screens draw, sound, read input and pace with.
   AssetRegistry registry;
   Assets assets;
   Canvas canvas;
@@ -56,12 +57,7 @@ struct Program {
   SoundChannels sound;  // on the frame clock
   Keyboard keyboard;
   Joystick joystick;
-  std::string folder;      // where zo.cfg and zo.dat live
-  std::string shotFolder;  // where F10 writes; empty: the same folder
-  // zo.cfg and zo.dat as start-up found them; empty: missing (then created).
-  std::optional<std::string> startSettings;
-  std::optional<std::string> startHiScore;
-  ScreenId current = ScreenId::Title;
+  RunFiles files;
 
   // Called after every present (the runner's trace and pictures).
   std::function<void(Program&)> afterPresent;

@@ -9,7 +9,7 @@ namespace zo {
 void Screenshot(Program& program) {
   // The stretching display keeps an alpha channel in its capture (always 255).
   program.platform.SaveScreenshot(program.canvas.picture,
-                                  program.shotFolder.empty() ? program.folder : program.shotFolder,
+                                  program.files.shotFolder.empty() ? program.files.folder : program.files.shotFolder,
                                   fixedScaleDisplay == 0);
 }
 

@@ -22,7 +22,7 @@ constexpr const char* kHiScoreName = kHiScoreFileName;
 constexpr const char* kSettingsError = "Cannot write configuration file";
 constexpr const char* kHiScoreError = "Cannot write score file";
 
-std::string PathOf(const Program& program, const char* name) { return program.folder + "/" + name; }
+std::string PathOf(const RunFiles& files, const char* name) { return files.folder + "/" + name; }
 
 // Opens an existing file for reading and writing and returns its bytes. A
 // read-only file fails, as a missing one does, and so does anything that is
@@ -45,16 +45,16 @@ void Save(Program& program, const std::string& path, const std::string& text, co
 
 std::string Line(const std::string& text) { return text + "\r\n"; }
 
-std::string SettingsText(const Program& program) {
-  return Line(IntegerText(program.screen.SDepth)) + Line(RealText(program.screen.Scale)) +
-         Line(IntegerText(program.style)) + Line(IntegerText(program.backdrop)) +
-         Line(IntegerText(program.colourMode)) + Line(IntegerText(program.bunkerCount));
+std::string SettingsText(const Screen& screen, const Settings& settings) {
+  return Line(IntegerText(screen.SDepth)) + Line(RealText(screen.Scale)) + Line(IntegerText(settings.style)) +
+         Line(IntegerText(settings.backdrop)) + Line(IntegerText(settings.colourMode)) +
+         Line(IntegerText(settings.bunkerCount));
 }
 
 }  // namespace
 
 void ReadOrCreateSettingsFile(Program& program) {
-  const std::string path = PathOf(program, kSettingsName);
+  const std::string path = PathOf(program.files, kSettingsName);
   std::string bytes;
   if (!ReadExisting(path, bytes)) {
     // The current depth and scale, then the start values of the other four.
@@ -64,40 +64,40 @@ void ReadOrCreateSettingsFile(Program& program) {
     Save(program, path, text, kSettingsError);
     return;
   }
-  program.startSettings = bytes;
+  program.files.startSettings = bytes;
   const SettingsValues values = ReadSettingsText(bytes);
   program.screen.SDepth = values.SDepth;
   program.screen.Scale = values.Scale;
-  program.style = values.style;
-  program.backdrop = values.backdrop;
-  program.colourMode = values.colourMode;
-  program.bunkerCount = values.bunkerCount;
+  program.settings.style = values.style;
+  program.settings.backdrop = values.backdrop;
+  program.settings.colourMode = values.colourMode;
+  program.settings.bunkerCount = values.bunkerCount;
 }
 
 void ReadOrCreateHiScoreFile(Program& program) {
-  const std::string path = PathOf(program, kHiScoreName);
+  const std::string path = PathOf(program.files, kHiScoreName);
   std::string bytes;
   if (!ReadExisting(path, bytes)) {
     Save(program, path, Line("1000"), kHiScoreError);
     return;
   }
-  program.startHiScore = bytes;
-  program.hiScore = ReadHiScoreText(bytes);
+  program.files.startHiScore = bytes;
+  program.scores.hiScore = ReadHiScoreText(bytes);
 }
 
 void WriteSettingsFile(Program& program) {
-  Save(program, PathOf(program, kSettingsName), SettingsText(program), kSettingsError);
+  Save(program, PathOf(program.files, kSettingsName), SettingsText(program.screen, program.settings), kSettingsError);
 }
 
 void WriteHiScoreFile(Program& program) {
   // Another run of the game may have saved a better score since start-up:
   // that one stays. (Asked while the folder is this writer's alone.)
-  const std::int32_t hiScore = program.hiScore;
+  const std::int32_t hiScore = program.scores.hiScore;
   const auto betterOnDisk = [hiScore](const std::string& path) {
     const FileBytes now = ReadSmallFile(path, kGameFileLimit);
     return now.problem == ReadProblem::None && ReadHiScoreText(now.bytes) >= hiScore;
   };
-  Save(program, PathOf(program, kHiScoreName), Line(IntegerText(hiScore)), kHiScoreError, betterOnDisk);
+  Save(program, PathOf(program.files, kHiScoreName), Line(IntegerText(hiScore)), kHiScoreError, betterOnDisk);
 }
 
 }  // namespace zo

@@ -13,21 +13,21 @@ void DrawBackdrop(Program& program, int backdrop) {
 
 void DrawBackground(Program& program, bool opaque) {
   if (opaque) SetAlpha(program.canvas, 1.0f);
-  if (program.backdrop < 1 || program.backdrop > 3) {
+  if (program.settings.backdrop < 1 || program.settings.backdrop > 3) {
     ClearScreen(program.canvas);
   } else {
-    DrawBackdrop(program, program.backdrop);
+    DrawBackdrop(program, program.settings.backdrop);
   }
-  SetAlpha(program.canvas, program.drawAlpha);
+  SetAlpha(program.canvas, program.settings.drawAlpha);
 }
 
 void DrawScoreHeader(Program& program) {
   Canvas& canvas = program.canvas;
-  SetAlpha(canvas, program.drawAlpha);
+  SetAlpha(canvas, program.settings.drawAlpha);
   DrawText(canvas, "SCORE <1>", 10, 0);
-  DrawText(canvas, PadZeros(program.score, 5), 10, 10);
+  DrawText(canvas, PadZeros(program.scores.score, 5), 10, 10);
   DrawText(canvas, "HI-SCORE", 150, 0);
-  DrawText(canvas, PadZeros(program.hiScore, 5), 150, 10);
+  DrawText(canvas, PadZeros(program.scores.hiScore, 5), 150, 10);
 }
 
 void TypeText(Program& program, std::string_view text, int x, int y) {

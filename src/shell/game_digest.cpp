@@ -46,9 +46,9 @@ std::uint64_t GameStateDigest(const Program& program) {
   Digest d;
   d.Byte(1);  // the layout's version
   d.Byte(program.current == ScreenId::GameOver ? 1 : 0);
-  d.Int(program.style);
-  d.Int(program.bunkerCount);
-  d.Int(program.score);
+  d.Int(program.settings.style);
+  d.Int(program.settings.bunkerCount);
+  d.Int(program.scores.score);
   d.Int(program.rng.state);
   const GameState& g = program.game;
   for (const std::int32_t v : {g.lives, g.nextBonusScore, g.waveNumber, g.waveTopY, g.waveClearFrames, g.playerShotX,

@@ -25,7 +25,7 @@ int RunSession(Platform& machine, const SessionOptions& options) {
     platform.replay = &*replay;
   }
   auto program = std::make_unique<Program>(platform);
-  program->shotFolder = options.shotFolder;
+  program->files.shotFolder = options.shotFolder;
   program->canvas.drawingOff = !options.drawing;
   // Running ahead to the present shown.
   const long long showFrom = options.replay ? options.showFrom : 0;
@@ -45,14 +45,14 @@ int RunSession(Platform& machine, const SessionOptions& options) {
   auto followGames = [&](Program& p) {
     const bool playing = p.current == ScreenId::Game || p.current == ScreenId::GameOver;
     if (playing && game.start == 0) {
-      game = GameResult{++games, 0, 0, p.bunkerCount, presents, 0, false, p.style, {}, 0};
-      bestBefore = p.hiScore;
+      game = GameResult{++games, 0, 0, p.settings.bunkerCount, presents, 0, false, p.settings.style, {}, 0};
+      bestBefore = p.scores.hiScore;
     } else if (playing) {
       const long long at = presents - game.start;
       if (at % CheckpointInterval(p) == 0) game.checkpoints.push_back({at, GameStateDigest(p)});
     } else if (game.start != 0) {
       game.endDigest = GameStateDigest(p);
-      game.score = p.score;
+      game.score = p.scores.score;
       game.wave = p.game.waveNumber;
       game.end = presents;
       game.best = game.score > bestBefore;
@@ -63,7 +63,7 @@ int RunSession(Platform& machine, const SessionOptions& options) {
           game = GameResult{};
           return;
         }
-        for (const std::string& path : KeepGameRecording(p.folder, text, game.best, options.keptHistory)) {
+        for (const std::string& path : KeepGameRecording(p.files.folder, text, game.best, options.keptHistory)) {
           platform.FileSaved(path);
         }
         if (options.gameKept) options.gameKept(game);
@@ -87,20 +87,20 @@ int RunSession(Platform& machine, const SessionOptions& options) {
   };
   // The program was closed inside a game; returns the status.
   auto endUnfinishedGame = [&](Program& p, int ended) {
-    game.score = p.score;
+    game.score = p.scores.score;
     game.wave = p.game.waveNumber;
     game.end = presents;
     if (options.gameUnfinished) options.gameUnfinished(game);
     if (!options.keepGames || !options.recorder) return ended;
     try {
-      if (p.score > p.hiScore) {
-        p.hiScore = p.score;
+      if (p.scores.score > p.scores.hiScore) {
+        p.scores.hiScore = p.scores.score;
         WriteHiScoreFile(p);
       }
     } catch (const ProgramEnd& end) {
       ended = end.status;  // zo.dat could not be written: its message is out
     }
-    for (const std::string& path : KeepGameRecording(p.folder, options.recorder->TextEndingAt(presents), false,
+    for (const std::string& path : KeepGameRecording(p.files.folder, options.recorder->TextEndingAt(presents), false,
                                                      options.keptHistory, true)) {
       platform.FileSaved(path);
     }
@@ -108,7 +108,7 @@ int RunSession(Platform& machine, const SessionOptions& options) {
   };
   program->afterPresent = [&](Program& p) {
     ++presents;
-    if (options.recorder && presents == 1) options.recorder->Header(p.startSettings, p.startHiScore);
+    if (options.recorder && presents == 1) options.recorder->Header(p.files.startSettings, p.files.startHiScore);
     platform.Presented();
     if (replay && options.endWithReplay && presents > options.replay->lastPresent) {
       stopped = true;
@@ -154,7 +154,7 @@ int RunSession(Platform& machine, const SessionOptions& options) {
   if (const int signal = CaughtStopSignal(); signal != 0 && !failure) status = 128 + signal;
   if (options.trace && !stopped) options.trace(TraceExitLine(status));
   if (options.recorder) {
-    options.recorder->Header(program->startSettings, program->startHiScore);
+    options.recorder->Header(program->files.startSettings, program->files.startHiScore);
     options.recorder->Finish();
   }
   if (failure) throw *failure;

@@ -8,6 +8,17 @@ namespace zo {
 void SessionPlatform::Presented() {
   if (recorder) recorder->Presented();
   if (replay) replay->Presented();
+  liveTaken_ = false;
+}
+
+std::uint64_t SessionPlatform::Ticks() {
+  if (!quiet || clockReadsLeft_ <= 0) {
+    lastTicks_ = machine_.Ticks();
+    clockReadsLeft_ = kQuietClockReads - 1;
+  } else {
+    --clockReadsLeft_;
+  }
+  return lastTicks_;
 }
 
 void SessionPlatform::TakeEvents(std::vector<InputEvent>& out) {
@@ -15,7 +26,8 @@ void SessionPlatform::TakeEvents(std::vector<InputEvent>& out) {
   if (TakeStopRequest()) out.push_back({EventType::CloseRequest, 0, false});
   if (replay) {
     live_.clear();
-    machine_.TakeEvents(live_);
+    if (!quiet || !liveTaken_) machine_.TakeEvents(live_);
+    liveTaken_ = true;
     for (const InputEvent& event : live_) {
       const bool escape = event.type == EventType::KeyDown && event.key == kKeyEscape && !event.repeat;
       if (event.type == EventType::CloseRequest || (escape && escapeLeavesReplay)) {

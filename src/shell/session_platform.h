@@ -20,7 +20,13 @@ class SessionPlatform : public Platform {
   ReplaySource* replay = nullptr;   // set: input comes from here instead
   std::string folder;               // set: the data folder answered instead of the machine's
   bool escapeLeavesReplay = false;  // with replay: the player's Escape is a close request
-  bool quiet = false;               // set: sounds and screenshots are left out (a replay running ahead)
+  // Set: a replay running ahead. Sounds and screenshots are left out, the
+  // machine's clock is read only every kQuietClockReads-th time (the pacing
+  // asks at every present, and a browser's clock costs a microsecond or
+  // two a read), and the machine's own events are taken once a present (a
+  // replay hears only its close request in them).
+  bool quiet = false;
+  static constexpr int kQuietClockReads = 64;
 
   // A present was made (not the vertical-blank probe's): stamps count from here.
   void Presented();
@@ -30,7 +36,7 @@ class SessionPlatform : public Platform {
   void Show(const Picture& picture, bool vsync) override { machine_.Show(picture, vsync); }
   bool HasVerticalBlank() const override { return machine_.HasVerticalBlank(); }
   void HideMousePointer() override { machine_.HideMousePointer(); }
-  std::uint64_t Ticks() override { return machine_.Ticks(); }
+  std::uint64_t Ticks() override;
   void Sleep(std::uint32_t ms) override { machine_.Sleep(ms); }
 
   void TakeEvents(std::vector<InputEvent>& out) override;
@@ -57,6 +63,9 @@ class SessionPlatform : public Platform {
  private:
   Platform& machine_;
   std::vector<InputEvent> live_;
+  bool liveTaken_ = false;       // this present, while quiet
+  std::uint64_t lastTicks_ = 0;  // the machine's clock as last read
+  int clockReadsLeft_ = 0;       // while quiet: answers from lastTicks_ before the next read
 };
 
 }  // namespace zo

@@ -56,19 +56,19 @@ TEST(FrontMenus, OptionsLineTextsLineUpTheirColons) {
   auto program = std::make_unique<Program>(platform);
   program->screen.Scale = 2.5f;
   program->screen.SDepth = 0;
-  program->style = 2;
-  program->backdrop = 0;
-  program->colourMode = 0;
-  program->bunkerCount = 3;
+  program->settings.style = 2;
+  program->settings.backdrop = 0;
+  program->settings.colourMode = 0;
+  program->settings.bunkerCount = 3;
   const std::pair<int, const char*> lines[] = {
       {1, "RESOLUTION: 800x600"}, {2, "SCREEN    : WINDOWED"},  {3, "STYLE     : CLASSIC"},
       {4, "BACKDROP  : NO BACKDROP"}, {5, "COLOUR    : MONO"}, {6, "BUNKERS   : 3"},
       {9, "RETURN TO MAIN SCREEN"}, {7, ""}};
-  for (const auto& [line, text] : lines) EXPECT_EQ(OptionsLineText(*program, line), text) << line;
+  for (const auto& [line, text] : lines) EXPECT_EQ(OptionsLineText(program->screen, program->settings, line), text) << line;
   program->screen.SDepth = 32;
-  program->colourMode = -4;
-  EXPECT_EQ(OptionsLineText(*program, 2), "SCREEN    : FULL");
-  EXPECT_EQ(OptionsLineText(*program, 5), "COLOUR    : FULL COLOUR");
+  program->settings.colourMode = -4;
+  EXPECT_EQ(OptionsLineText(program->screen, program->settings, 2), "SCREEN    : FULL");
+  EXPECT_EQ(OptionsLineText(program->screen, program->settings, 5), "COLOUR    : FULL COLOUR");
 }
 
 // Frames until the pulse step changes sign.
@@ -146,38 +146,38 @@ TEST(OptionsChanges, EachLineStepsItsSettingInItsCycle) {
   auto program = std::make_unique<Program>(platform);
   struct Cycle {
     int line;
-    std::int32_t Program::*setting;
+    std::int32_t Settings::*setting;
     std::int32_t start;
     std::vector<std::int32_t> visits;
   };
   const Cycle cycles[] = {
-      {3, &Program::style, 1, {2, 3, 1}},
-      {3, &Program::style, 7, {8, 9}},
-      {4, &Program::backdrop, 1, {2, 3, 0, 1}},
-      {4, &Program::backdrop, -3, {-2, -1, 0, 1}},
-      {6, &Program::bunkerCount, 4, {0, 1, 2, 3, 4}},
-      {6, &Program::bunkerCount, 2147483647, {-2147483647 - 1}},
+      {3, &Settings::style, 1, {2, 3, 1}},
+      {3, &Settings::style, 7, {8, 9}},
+      {4, &Settings::backdrop, 1, {2, 3, 0, 1}},
+      {4, &Settings::backdrop, -3, {-2, -1, 0, 1}},
+      {6, &Settings::bunkerCount, 4, {0, 1, 2, 3, 4}},
+      {6, &Settings::bunkerCount, 2147483647, {-2147483647 - 1}},
   };
   for (const Cycle& c : cycles) {
-    program.get()->*c.setting = c.start;
+    program->settings.*c.setting = c.start;
     for (const std::int32_t visit : c.visits) {
       ApplyOptionsLine(*program, c.line);
-      EXPECT_EQ(program.get()->*c.setting, visit) << "line " << c.line << " from " << c.start;
+      EXPECT_EQ(program->settings.*c.setting, visit) << "line " << c.line << " from " << c.start;
     }
   }
-  program->colourMode = 5;
+  program->settings.colourMode = 5;
   ApplyOptionsLine(*program, 5);
-  EXPECT_EQ(program->colourMode, 0);
-  EXPECT_EQ(program->drawAlpha, 0.5f);
+  EXPECT_EQ(program->settings.colourMode, 0);
+  EXPECT_EQ(program->settings.drawAlpha, 0.5f);
   ApplyOptionsLine(*program, 5);
-  EXPECT_EQ(program->colourMode, 1);
-  EXPECT_EQ(program->drawAlpha, 0.75f);
+  EXPECT_EQ(program->settings.colourMode, 1);
+  EXPECT_EQ(program->settings.drawAlpha, 0.75f);
 }
 
 TEST(OptionsChanges, DisplayLinesReopenAndRestoreBlendingAndAlpha) {
   HeadlessPlatform platform(".");
   auto program = std::make_unique<Program>(platform);
-  program->drawAlpha = 0.5f;
+  program->settings.drawAlpha = 0.5f;
   program->screen.Scale = fixedScaleDisplay == 1 ? 1.0f : 2.0f;
   program->screen.Initialise(*program);
   ApplyOptionsLine(*program, 2);
@@ -208,8 +208,8 @@ std::vector<Shown> Record(const std::filesystem::path& dir, const std::string& s
                           int* status = nullptr) {
   std::vector<Shown> shown;
   const int result = RunInProcess(dir, script, frames, [&](Program& p, long long) {
-    shown.push_back({p.current, p.menuSelection, p.title.titlePulseAlpha, p.demo, p.style, p.backdrop,
-                     p.colourMode, p.bunkerCount, p.drawAlpha});
+    shown.push_back({p.current, p.menu.menuSelection, p.title.titlePulseAlpha, p.demo, p.settings.style, p.settings.backdrop,
+                     p.settings.colourMode, p.settings.bunkerCount, p.settings.drawAlpha});
   });
   if (status) *status = result;
   return shown;
@@ -417,7 +417,7 @@ TEST(OptionsPicture, MarkerStandsBesideTheHighlightedLine) {
   std::vector<int> selections;
   RunInProcess(dir, script, 11, [&](Program& p, long long) {
     pictures.push_back(p.canvas.picture);
-    selections.push_back(p.menuSelection);
+    selections.push_back(p.menu.menuSelection);
   });
   ASSERT_EQ(pictures.size(), 11u);
   std::vector<int> seen;
@@ -445,7 +445,7 @@ TEST(TitlePicture, PulsingInvaderIsTheStylesTenPointInvaderAtTenTimesItsSize) {
     RunInProcess(dir, "", 400, [&](Program& p, long long present) {
       if (present == 1) faint = p.canvas.picture;
       if (present == 400) brighter = p.canvas.picture;
-      invader = InvaderImage(p.assets, p.style, 4);
+      invader = InvaderImage(p.assets, p.settings.style, 4);
     });
     ASSERT_EQ(invader.width, 16);
     ASSERT_EQ(invader.height, 18);

@@ -87,7 +87,7 @@ TEST_F(BunkerTest, LowInvaderErodesBlocks) {
     if (c.dying) KillInvader(program, low);
     program.game.playerShotActive = false;
     if (c.deathSequence) program.game.deathTimer = 3.0f;
-    const Image& image = InvaderImage(program.assets, program.style, low.invtype);
+    const Image& image = InvaderImage(program.assets, program.settings.style, low.invtype);
     std::vector<Shield> touched;
     for (const Shield& s : Shields()) {
       if (Collide(Img(kImgBlock), 0, static_cast<int>(s.ShieldX), static_cast<int>(s.ShieldY), image, low.frame, 52,

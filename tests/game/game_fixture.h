@@ -38,7 +38,7 @@ struct GameFixture : ::testing::Test {
     program.screen.SDepth = 0;  // a 320 x 240 window
     program.screen.Scale = 1.0f;
     StartUp(program, StartFiles::None);
-    program.backdrop = 0;  // a black screen under everything drawn
+    program.settings.backdrop = 0;  // a black screen under everything drawn
   }
 
   // Game start and the first phase, which builds wave 1.

@@ -43,7 +43,7 @@ TEST_F(FormationTest, KillEffects) {
   for (int row = 0; row < 5; ++row) {
     KillInvader(program, *invaders[row]);
     score += points[row];
-    EXPECT_EQ(program.score, score);
+    EXPECT_EQ(program.scores.score, score);
     EXPECT_EQ(invaders[row]->dframe, 1);
     EXPECT_EQ(invaders[row]->dalpha, 1.0f);
   }
@@ -79,7 +79,7 @@ TEST_F(FormationTest, KillMidPassSplitsTheAnimation) {
   std::vector<int> before;
   for (Invader* inv : invaders) before.push_back(inv->frame);
   const Invader& target = *invaders[20];
-  const Image& image = InvaderImage(program.assets, program.style, target.invtype);
+  const Image& image = InvaderImage(program.assets, program.settings.style, target.invtype);
   const Point solid = LowestSolidPixel(image, target.frame);
   // The formation moves after the test, so aim at where it stands now.
   AimShotAt(static_cast<int>(target.intInvaderX) + solid.x, static_cast<int>(target.intInvaderY) + solid.y);

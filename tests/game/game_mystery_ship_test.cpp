@@ -72,7 +72,7 @@ TEST_F(MysteryShipTest, CannotBeHitInTheFrameItLeaves) {
   AimShotAt(330, 28);
   Frames(1);
   EXPECT_TRUE(program.game.playerShotActive);
-  EXPECT_EQ(program.score, 0);
+  EXPECT_EQ(program.scores.score, 0);
 }
 
 // A ship that entered in this phase scores 10 x r + 50 from one draw of
@@ -90,7 +90,7 @@ TEST_F(MysteryShipTest, HitScoresTheDrawnValueAndShowsItWhereTheShipWas) {
   program.sound.TakeStarts();
   Frames(1);
   EXPECT_EQ(program.game.ufoScoreValue, points);
-  EXPECT_EQ(program.score, points);
+  EXPECT_EQ(program.scores.score, points);
   EXPECT_EQ(program.game.ufoX, 0.0f);
   EXPECT_EQ(program.game.ufoScoreX, 41);
   EXPECT_EQ(program.game.ufoScoreTimer, 1.0f);
@@ -151,7 +151,7 @@ TEST_F(MysteryShipTest, CarriedOverShipScores300) {
   for (int i = 0; i < 50; ++i) RandomInt(expected, 1, 1);
   Frames(1);
   EXPECT_EQ(program.game.ufoScoreValue, 300);
-  EXPECT_EQ(program.score, 300);
+  EXPECT_EQ(program.scores.score, 300);
   EXPECT_EQ(program.rng.state, expected.state);
 }
 

@@ -86,7 +86,7 @@ TEST_F(PlayerTest, BaseLineShotAndIconsByColourMode) {
   } cases[] = {{1, 0x00CCCCu}, {0, 0xCCCCCCu}, {7, 0x00CCCCu}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.colourMode);
-    program.colourMode = c.colourMode;
+    program.settings.colourMode = c.colourMode;
     StartFirstWave();
     Hush();
     program.game.baseX = 200.0f;

@@ -55,7 +55,7 @@ GameRun PlayOneGame() {
   // The picture of every 8th present, the state of every one.
   program.afterPresent = [&](Program& p) { run.hashes.push_back(StateHash(p, run.hashes.size() % 8 == 0)); };
   RunGame(program);
-  run.score = program.score;
+  run.score = program.scores.score;
   run.waves = program.game.waveNumber;
   return run;
 }

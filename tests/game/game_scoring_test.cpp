@@ -34,12 +34,12 @@ TEST_F(ScoringTest, ExtraLifeAtEachDoubledThreshold) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.score);
     StartGame(program);
-    program.score = c.score;
+    program.scores.score = c.score;
     program.game.nextBonusScore = c.threshold;
     Sounds();
-    AddScore(program, c.points);
+    AddScore(program.scores, c.points);
     ExtraLifeCheck(program);
-    EXPECT_EQ(program.score, c.score > kMax - c.points ? kMax : c.score + c.points);
+    EXPECT_EQ(program.scores.score, c.score > kMax - c.points ? kMax : c.score + c.points);
     EXPECT_EQ(program.game.lives, c.life ? 4 : 3);
     EXPECT_EQ(program.game.nextBonusScore, c.nextThreshold);
     EXPECT_EQ(Sounds(), c.life ? std::vector<std::string>{"sfx/bonuslife.wav"} : std::vector<std::string>{});
@@ -52,17 +52,17 @@ TEST_F(ScoringTest, LivesStopAtTheTopOfTheRange) {
   StartGame(program);
   Sounds();
   for (std::int64_t added = 0; added < std::int64_t{kMax} + 100000; added += 300) {
-    AddScore(program, 300);
+    AddScore(program.scores, 300);
     ExtraLifeCheck(program);
-    if (program.score == kMax) {
+    if (program.scores.score == kMax) {
       for (int more = 0; more < 5; ++more) {
-        AddScore(program, 300);
+        AddScore(program.scores, 300);
         ExtraLifeCheck(program);
       }
       break;
     }
   }
-  EXPECT_EQ(program.score, kMax);
+  EXPECT_EQ(program.scores.score, kMax);
   EXPECT_EQ(program.game.nextBonusScore, kMax);
   EXPECT_EQ(program.game.lives, 3 + 21);
   EXPECT_EQ(Sounds().size(), 21u);
@@ -117,13 +117,13 @@ TEST_F(ScoringTest, EscapeAndLandingEndTheGameWhateverTheLives) {
 TEST_F(ScoringTest, ShotAfterEscapeCanEarnTheLifeThatContinuesTheGame) {
   StartFirstWave();
   Hush();
-  program.score = 1490;
+  program.scores.score = 1490;
   const Invader& target = *Invaders()[4];  // a 10-point invader
   const Point solid = LowestSolidPixel(InvaderImage(program.assets, 1, 5), target.frame);
   AimShotAt(static_cast<int>(target.intInvaderX) + solid.x, static_cast<int>(target.intInvaderY) + solid.y);
   Tap(kKeyEscape);
   Frames(1);
-  EXPECT_EQ(program.score, 1500);
+  EXPECT_EQ(program.scores.score, 1500);
   EXPECT_EQ(program.game.lives, 1);
   EXPECT_EQ(Frames(200), 118);
   StartPhase(program);

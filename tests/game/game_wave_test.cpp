@@ -68,7 +68,7 @@ TEST_F(WaveTest, WaveBuildRestoresBunkersDropsShotsAndKeepsTheBase) {
   EXPECT_EQ(program.game.formationSpeed, 0.125f);
   EXPECT_EQ(program.game.marchInterval, 50.0f);
 
-  program.bunkerCount = 0;
+  program.settings.bunkerCount = 0;
   program.invaders.Clear();
   BuildWave(program);
   EXPECT_TRUE(program.shields.Empty());

@@ -93,7 +93,7 @@ TEST(MenuMovement, JoystickMovesOncePerEndPositionAndKeysAreReadEveryFrame) {
   EXPECT_EQ(p.keyboard.presses[kKeyDown], 0);
   pads.Show(p.canvas.picture, false);  // present 1: the stick leaves the end (0.999 truncates to 0)
   EXPECT_FALSE(MenuMovement(p).next);
-  EXPECT_EQ(p.lastJoyY, 0);
+  EXPECT_EQ(p.menu.lastJoyY, 0);
   pads.Show(p.canvas.picture, false);  // present 2: back at the end position
   EXPECT_TRUE(MenuMovement(p).next);
 }

@@ -48,18 +48,18 @@ std::string ReadAsTheGameDoes(const std::filesystem::path& path) {
 [[noreturn]] void SaveOverAndOver(const std::filesystem::path& dir, int run, int go) {
   HeadlessPlatform platform(dir.string());
   auto program = std::make_unique<Program>(platform);
-  program->folder = dir.string();
+  program->files.folder = dir.string();
   program->screen.SDepth = run == 0 ? 16 : 0;
   program->screen.Scale = 1.0f;
-  program->style = run == 0 ? 1 : 3;
-  program->backdrop = run == 0 ? 1 : -2147483647 - 1;
-  program->colourMode = run == 0 ? 1 : 0;
-  program->bunkerCount = run == 0 ? 4 : 2;
+  program->settings.style = run == 0 ? 1 : 3;
+  program->settings.backdrop = run == 0 ? 1 : -2147483647 - 1;
+  program->settings.colourMode = run == 0 ? 1 : 0;
+  program->settings.bunkerCount = run == 0 ? 4 : 2;
   char start = 0;
   if (::read(go, &start, 1) != 1) ::_exit(3);
   std::int32_t seen = 0;
   for (int i = 0; i < kSaves; ++i) {
-    program->hiScore = 1000 + 2 * i + run;
+    program->scores.hiScore = 1000 + 2 * i + run;
     WriteHiScoreFile(*program);
     WriteSettingsFile(*program);
     const std::string best = ReadAsTheGameDoes(dir / "zo.dat");

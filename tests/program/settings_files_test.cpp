@@ -42,11 +42,11 @@ TEST(SettingsFiles, FirstRunCreatesBothFilesBeforeTheFirstTitleFrame) {
   const int status = RunInProcess(dir, "", 1, [&](Program& program, long long) {
     settingsAtFirstFrame = ReadFile(dir / "zo.cfg");
     scoreAtFirstFrame = ReadFile(dir / "zo.dat");
-    hiScore = program.hiScore;
+    hiScore = program.scores.hiScore;
     EXPECT_EQ(program.current, ScreenId::Title);
     EXPECT_EQ(program.screen.SDepth, 16);
     EXPECT_EQ(program.screen.Scale, fixedScaleDisplay == 1 ? 1.0f : 2.0f);
-    EXPECT_EQ(program.bunkerCount, 4);
+    EXPECT_EQ(program.settings.bunkerCount, 4);
   });
   EXPECT_EQ(status, -1);
   EXPECT_EQ(settingsAtFirstFrame, kFreshSettings);
@@ -85,15 +85,15 @@ TEST(SettingsFiles, FileTextsGiveTheirValuesAndStayUnchanged) {
     WriteFile(dir / "zo.cfg", c.text);
     HeadlessPlatform platform(dir.string());
     auto program = std::make_unique<Program>(platform);
-    program->folder = dir.string();
+    program->files.folder = dir.string();
     ReadOrCreateSettingsFile(*program);
     EXPECT_EQ(program->screen.SDepth, c.depth);
     EXPECT_EQ(program->screen.Scale, c.scale);
-    EXPECT_EQ(program->style, c.style);
-    EXPECT_EQ(program->backdrop, c.backdrop);
-    EXPECT_EQ(program->colourMode, c.colourMode);
-    EXPECT_EQ(program->bunkerCount, c.bunkerCount);
-    EXPECT_EQ(program->drawAlpha, 0.8f);
+    EXPECT_EQ(program->settings.style, c.style);
+    EXPECT_EQ(program->settings.backdrop, c.backdrop);
+    EXPECT_EQ(program->settings.colourMode, c.colourMode);
+    EXPECT_EQ(program->settings.bunkerCount, c.bunkerCount);
+    EXPECT_EQ(program->settings.drawAlpha, 0.8f);
     EXPECT_EQ(ReadFile(dir / "zo.cfg"), c.text);
   }
 }
@@ -109,9 +109,9 @@ TEST(SettingsFiles, BestScoreTextsGiveTheirValues) {
     WriteFile(dir / "zo.dat", text);
     HeadlessPlatform platform(dir.string());
     auto program = std::make_unique<Program>(platform);
-    program->folder = dir.string();
+    program->files.folder = dir.string();
     ReadOrCreateHiScoreFile(*program);
-    EXPECT_EQ(program->hiScore, value);
+    EXPECT_EQ(program->scores.hiScore, value);
     EXPECT_EQ(ReadFile(dir / "zo.dat"), text);
   }
 }
@@ -120,16 +120,16 @@ TEST(SettingsFiles, CurrentValuesAreWrittenAsTheirTexts) {
   const auto dir = FreshFolder("settings-write");
   HeadlessPlatform platform(dir.string());
   auto program = std::make_unique<Program>(platform);
-  program->folder = dir.string();
+  program->files.folder = dir.string();
   program->screen.SDepth = 0;
   program->screen.Scale = 3.2f;
-  program->style = -3;
-  program->backdrop = 0;
-  program->colourMode = 7;
-  program->bunkerCount = 2;
+  program->settings.style = -3;
+  program->settings.backdrop = 0;
+  program->settings.colourMode = 7;
+  program->settings.bunkerCount = 2;
   WriteSettingsFile(*program);
   EXPECT_EQ(ReadFile(dir / "zo.cfg"), "0\r\n3.20000005\r\n-3\r\n0\r\n7\r\n2\r\n");
-  program->hiScore = 123456;
+  program->scores.hiScore = 123456;
   WriteHiScoreFile(*program);
   EXPECT_EQ(ReadFile(dir / "zo.dat"), "123456\r\n");
   EXPECT_EQ(CountOtherFiles(dir, {"zo.cfg", "zo.dat"}), 0);
@@ -140,15 +140,15 @@ TEST(SettingsFiles, BestScoreIsRewrittenOnlyForAHigherScore) {
   WriteFile(dir / "zo.dat", "1500\n");  // LF only: any rewrite would show
   HeadlessPlatform platform(dir.string());
   auto program = std::make_unique<Program>(platform);
-  program->folder = dir.string();
+  program->files.folder = dir.string();
   ReadOrCreateHiScoreFile(*program);
-  program->score = 1500;
+  program->scores.score = 1500;
   EnterTitle(*program);
-  EXPECT_EQ(program->hiScore, 1500);
+  EXPECT_EQ(program->scores.hiScore, 1500);
   EXPECT_EQ(ReadFile(dir / "zo.dat"), "1500\n");
-  program->score = 1501;
+  program->scores.score = 1501;
   EnterTitle(*program);
-  EXPECT_EQ(program->hiScore, 1501);
+  EXPECT_EQ(program->scores.hiScore, 1501);
   EXPECT_EQ(ReadFile(dir / "zo.dat"), "1501\r\n");
 }
 
@@ -173,8 +173,8 @@ int LeaveOptionsScreen(const std::string& dir) {
 int WriteBestScore(const std::string& dir) {
   HeadlessPlatform platform(dir);
   auto program = std::make_unique<Program>(platform);
-  program->folder = dir;
-  program->hiScore = 5000;
+  program->files.folder = dir;
+  program->scores.hiScore = 5000;
   try {
     WriteHiScoreFile(*program);
   } catch (const ProgramEnd& end) {
@@ -243,12 +243,12 @@ TEST(SettingsFiles, FailedWriteKeepsTheOldFileWholeAndGoesOn) {
           return WriteWithFileSizeLimit([&] {
             HeadlessPlatform platform(dir.string());
             auto program = std::make_unique<Program>(platform);
-            program->folder = dir.string();
+            program->files.folder = dir.string();
             WriteSettingsFile(*program);  // 28 bytes over 28: more than the limit
-            program->hiScore = 12345678;
+            program->scores.hiScore = 12345678;
             WriteHiScoreFile(*program);   // 10 bytes over 6: more than the limit
             if (ReadFile(dir / "zo.dat") != "1000\r\n") throw ProgramEnd{3};
-            program->hiScore = 7000;
+            program->scores.hiScore = 7000;
             WriteHiScoreFile(*program);   // 6 bytes: within it
           });
         },
@@ -336,9 +336,9 @@ TEST(SettingsFiles, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
       [&] {
         HeadlessPlatform platform(dir.string());
         auto program = std::make_unique<Program>(platform);
-        program->folder = dir.string();
+        program->files.folder = dir.string();
         program->screen.Scale = 1.0f;
-        program->style = 3;
+        program->settings.style = 3;
         WriteSettingsFile(*program);
         return 0;
       },

@@ -96,7 +96,7 @@ int RecordHeadlessRun(const std::filesystem::path& dir, const std::string& path,
   auto program = std::make_unique<Program>(platform);
   long long presents = 0;
   program->afterPresent = [&](Program& p) {
-    if (++presents == 1) recorder.Header(p.startSettings, p.startHiScore);
+    if (++presents == 1) recorder.Header(p.files.startSettings, p.files.startHiScore);
     platform.Presented();
     if (presents >= frames) throw ProgramEnd{0};
   };

@@ -40,9 +40,9 @@ using test::WriteFile;
 [[noreturn]] void RewriteBestScoreForever(const std::filesystem::path& dir, std::int32_t first, int landed) {
   HeadlessPlatform platform(dir.string());
   auto program = std::make_unique<Program>(platform);
-  program->folder = dir.string();
+  program->files.folder = dir.string();
   for (std::int32_t score = first;; ++score) {
-    program->hiScore = score;
+    program->scores.hiScore = score;
     WriteHiScoreFile(*program);
     if (score == first && ::write(landed, "!", 1) != 1) ::_exit(1);
   }
@@ -106,9 +106,9 @@ TEST(Faults, KillsWhileTheBestScoreIsRewrittenNeverLeaveAPartialFile) {
     // The program reads the survivor back.
     HeadlessPlatform platform(dir.string());
     auto program = std::make_unique<Program>(platform);
-    program->folder = dir.string();
+    program->files.folder = dir.string();
     ReadOrCreateHiScoreFile(*program);
-    EXPECT_EQ(program->hiScore, last);
+    EXPECT_EQ(program->scores.hiScore, last);
   }
 }
 

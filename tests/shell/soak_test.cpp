@@ -137,7 +137,7 @@ void QueueKeys(Soak& soak, HeadlessPlatform& platform, const Program& program) {
                                                      : kGameOverWeights);
   // "QUIT" is chosen now and then, not every third time.
   const bool select = key == kKeySpace || key == kKeyEnter;
-  if (screen == ScreenId::Title && select && program.menuSelection == 3 && Chance(soak, 0.9)) key = kKeyUp;
+  if (screen == ScreenId::Title && select && program.menu.menuSelection == 3 && Chance(soak, 0.9)) key = kKeyUp;
   const int action = std::uniform_int_distribution<int>(0, 9)(soak.random);
   if (action < 5) {  // tap
     platform.QueueEvent({EventType::KeyDown, key, false});
@@ -156,7 +156,7 @@ bool Finite(float value) { return std::isfinite(value); }
 // The first broken invariant of this frame, or empty.
 std::string BrokenInvariant(Soak& soak, Program& program) {
   const GameState& g = program.game;
-  const float reals[] = {program.drawAlpha,
+  const float reals[] = {program.settings.drawAlpha,
                          program.screen.Scale,
                          program.title.titlePulseAlpha,
                          program.title.titlePulseStep,
@@ -191,10 +191,10 @@ std::string BrokenInvariant(Soak& soak, Program& program) {
   if (program.current == ScreenId::Game || program.current == ScreenId::GameOver) {
     if (!(g.baseX >= 10.0f && g.baseX <= 297.0f)) return "base x " + std::to_string(g.baseX) + " outside 10 to 297";
     if (program.shields.Count() > 240) return std::to_string(program.shields.Count()) + " bunker blocks";
-    if (program.score < soak.lastScore) {
-      return "score fell from " + std::to_string(soak.lastScore) + " to " + std::to_string(program.score);
+    if (program.scores.score < soak.lastScore) {
+      return "score fell from " + std::to_string(soak.lastScore) + " to " + std::to_string(program.scores.score);
     }
-    soak.lastScore = program.score;
+    soak.lastScore = program.scores.score;
   }
   if (program.current == ScreenId::Game && g.lives < 0) return "lives " + std::to_string(g.lives);
   return {};
@@ -234,10 +234,10 @@ void AfterFrame(Soak& soak, HeadlessPlatform& platform, Program& program) {
   if (soak.failure.empty()) soak.failure = BrokenInvariant(soak, program);
   if (!soak.failure.empty()) throw ProgramEnd{-2};
 
-  soak.styles.insert(program.style);
-  soak.backdrops.insert(program.backdrop);
-  soak.colourModes.insert(program.colourMode);
-  soak.bunkerCounts.insert(program.bunkerCount);
+  soak.styles.insert(program.settings.style);
+  soak.backdrops.insert(program.settings.backdrop);
+  soak.colourModes.insert(program.settings.colourMode);
+  soak.bunkerCounts.insert(program.settings.bunkerCount);
   soak.depths.insert(program.screen.SDepth);
   soak.scales.insert(program.screen.Scale);
 

@@ -68,7 +68,7 @@ class SdlGameControlsTest : public ::testing::Test {
     const int status = test::RunSdlProgram(
         *platform_,
         [&](Program& p, long long present) {
-          seen_[present] = Seen{p.current,        p.menuSelection,     p.lastJoyY,
+          seen_[present] = Seen{p.current,        p.menu.menuSelection,     p.menu.lastJoyY,
                                 p.game.baseX,     p.game.shotsFired,   p.game.playerShotActive};
           return act(p, present);
         },

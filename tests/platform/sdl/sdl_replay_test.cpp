@@ -72,7 +72,7 @@ TEST_P(SdlReplayTest, ARecordedRunWithStickAndButtonsReplaysToTheSameTrace) {
     auto program = std::make_unique<Program>(platform);
     long long n = 0;
     program->afterPresent = [&](Program& p) {
-      if (++n == 1) recorder.Header(p.startSettings, p.startHiScore);
+      if (++n == 1) recorder.Header(p.files.startSettings, p.files.startHiScore);
       platform.Presented();
       WriteTraceLine(real.emplace_back(), p, n, platform.Ticks(), p.sound.TakeStarts(), p.sound.TakeStops());
       // Changes between presents, some within a frame's queries.
