@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,6 +107,34 @@ TEST(ServerUnits, RequestsAndAnswersToTheSandboxHostKeepEveryByte) {
   EXPECT_EQ(back.err, result.err);
   EXPECT_EQ(back.error, "why not");
   EXPECT_EQ(back.fault, "the host froze");
+  // Lengths the bytes that follow do not hold, one of them or added up.
+  for (const char* lengths : {"3 0", "0 3", "9223372036854775808 9223372036854775808", "18446744073709551615 3"}) {
+    const std::string bad = std::string("1 0 0 0 0.0 0 ") + lengths + " % %\nab";
+    EXPECT_FALSE(DecodeAnswer(bad, back)) << lengths;
+  }
+}
+
+// A host that declares more than it could have kept and sends without end
+// is read no further than a sound one could send, then replaced.
+TEST(ServerUnits, AnAnswerLongerThanAHostCouldGiveIsAFaultAndItsHostReplaced) {
+  SandboxLimits limits;
+  limits.outputBytes = 4096;
+  limits.wallSeconds = 600;  // the answer's deadline is far: only its length ends the reading
+  std::string note;
+  Sandbox sandbox = HostSandbox(limits, note);
+  if (sandbox.hostProgram.empty()) GTEST_SKIP() << note;
+  TempFolder temp;
+  const std::string work = temp.Make("work");
+  const std::string host = temp.Make("host") + "/endless-host";
+  std::ofstream(host) << "#!/bin/sh\nread request\nprintf '1 0 0 0 0.0 0 99999999999 0 %% %%\\n'\nexec yes\n";
+  ASSERT_EQ(chmod(host.c_str(), 0755), 0);
+  sandbox.hostProgram = host;
+  const SandboxResult endless = RunSandboxed(sandbox, limits, {"/bin/true"}, work);
+  EXPECT_NE(endless.fault.find("longer than"), std::string::npos) << endless.fault << endless.error;
+  EXPECT_TRUE(SandboxHostPids().empty());
+  std::string why;
+  EXPECT_TRUE(SandboxReady(why)) << why;
+  StopSandboxHosts();
 }
 
 TEST(ServerUnits, OneSandboxHostRunsEachCommandInItsOwnFolderUnderItsOwnLimits) {

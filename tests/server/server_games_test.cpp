@@ -4,7 +4,9 @@
 // play, only reachable ones, listed from their summary.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <latch>
+#include <sstream>
 #include <thread>
 
 #include "server/store/migrations.h"
@@ -87,6 +89,42 @@ TEST_P(ServerGames, BoardsComeFromThePlaySettingsAndARemovedGameStaysRefused) {
   const auto shifted = server.WaitFinal(Submit(server, Replaced(styledGame, "\n20:1 down space", "\n5:1 up left\n20:1 down space")));
   EXPECT_EQ(shifted["reason"], "copy of run " + std::to_string(styled)) << shifted.dump();
   EXPECT_EQ(server.Get("/api/boards").json["boards"], nlohmann::json({"bunkers-4"}));
+}
+
+// The runner's recording of its whole game played twice in one session:
+// the first game is in it, before the one it was kept for.
+std::string TwoGamesRecording() {
+  const std::string folder = FreshTempFolder("two-games");
+  std::istringstream lines(ReadText(std::string(ZO_SOURCE_DIR) + "/tests/web/scripts/whole-game.txt"));
+  std::string first, second, line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '#' || line.find("escape") != std::string::npos) continue;
+    first += line + "\n";
+    second += std::to_string(std::stoll(line) + 3000) + line.substr(line.find(' ')) + "\n";
+  }
+  WriteText(folder + "/two.txt", first + second);
+  RunProgram({ZO_SIM_PATH, "--input", folder + "/two.txt", "--record", folder + "/rec.txt", "--frames", "9000",
+              "--dir", folder});
+  const std::string recording = ReadText(folder + "/rec.txt");
+  std::filesystem::remove_all(folder);
+  return recording;
+}
+
+// A verified run's recording is served: the games it holds before its own
+// are anyone's to replay, and enter, if nothing stopped it.
+TEST_P(ServerGames, AGameShownInAnotherRunsRecordingIsEnteredOnlyUnderThatRunsInitials) {
+  ServerProcess server = Start();
+  const long long shown = Submit(server, TwoGamesRecording(), "ONE");
+  const auto shownRun = server.WaitFinal(shown);
+  ASSERT_EQ(shownRun["state"], "verified") << ReadText(server.log);
+  const std::string firstGame = RunnerRecording();
+  ASSERT_NE(RunnerKeptGame(firstGame)["score"], shownRun["score"]);
+
+  const auto taken = server.WaitFinal(Submit(server, firstGame, "TWO"));
+  EXPECT_EQ(taken["reason"], "copy of run " + std::to_string(shown)) << taken.dump();
+  // Its player enters it, sent with other bytes than the refused ones.
+  const long long own = Submit(server, CopiesOfTheWholeGame(firstGame)[0].recording, "ONE");
+  EXPECT_EQ(server.WaitFinal(own)["state"], "verified") << ReadText(server.log);
 }
 
 zo::scores::NewRun NewRun(const std::string& key) {

@@ -103,7 +103,9 @@ bool DecodeAnswer(const std::string& text, SandboxResult& r) {
   if (fields.size() != 10) return false;
   const auto outSize = std::strtoull(fields[6].c_str(), nullptr, 10);
   const auto errSize = std::strtoull(fields[7].c_str(), nullptr, 10);
-  if (text.size() - newline - 1 < outSize + errSize) return false;
+  // Compared one at a time: their sum may wrap around.
+  const std::size_t after = text.size() - newline - 1;
+  if (outSize > after || errSize > after - outSize) return false;
   r.started = fields[0] == "1";
   r.exitStatus = std::atoi(fields[1].c_str());
   r.signal = std::atoi(fields[2].c_str());
@@ -115,6 +117,11 @@ bool DecodeAnswer(const std::string& text, SandboxResult& r) {
   Unescape(fields[8], r.error);
   Unescape(fields[9], r.fault);
   return true;
+}
+
+std::size_t MostAnswerBytes(const SandboxLimits& limits) {
+  constexpr std::size_t kFiguresAndReasons = 64 * 1024;
+  return 2 * static_cast<std::size_t>(limits.outputBytes) + kFiguresAndReasons;
 }
 
 }  // namespace zo::scores

@@ -15,7 +15,12 @@ std::string EncodeRequest(const SandboxLimits& limits, const std::string& workDi
 bool DecodeRequest(const std::string& line, SandboxLimits& limits, std::string& workDir,
                    std::vector<std::string>& command);
 std::string EncodeAnswer(const SandboxResult& result);
-// Reads a whole answer from the front of `text`; false while it is not all there.
+// Reads a whole answer from the front of `text`; false while it is not all
+// there. Whatever lengths the answer declares, only bytes of `text` are read.
 bool DecodeAnswer(const std::string& text, SandboxResult& result);
+// The longest answer a host can give for a command under `limits`: the
+// output and error it keeps, and a line of figures and reasons. A longer one
+// is no answer of a sound host.
+std::size_t MostAnswerBytes(const SandboxLimits& limits);
 
 }  // namespace zo::scores

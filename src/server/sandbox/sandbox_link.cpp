@@ -70,9 +70,9 @@ bool Start(Host& host, const Sandbox& sandbox, const std::string& runnerFolder, 
   return true;
 }
 
-enum class Asked { Answered, Broken, Cancelled, Stuck };
+enum class Asked { Answered, Broken, Cancelled, Stuck, Unsound };
 
-Asked Ask(Host& host, const std::string& request, int wallSeconds, const std::atomic<bool>* cancel,
+Asked Ask(Host& host, const std::string& request, const SandboxLimits& limits, const std::atomic<bool>* cancel,
           SandboxResult& result) {
   std::size_t sent = 0;
   while (sent < request.size()) {
@@ -81,7 +81,7 @@ Asked Ask(Host& host, const std::string& request, int wallSeconds, const std::at
     if (n <= 0) return Asked::Broken;
     sent += static_cast<std::size_t>(n);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wallSeconds + kAnswerMarginSeconds);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.wallSeconds + kAnswerMarginSeconds);
   std::string answer;
   while (!DecodeAnswer(answer, result)) {
     if (cancel && cancel->load()) return Asked::Cancelled;
@@ -93,6 +93,8 @@ Asked Ask(Host& host, const std::string& request, int wallSeconds, const std::at
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return Asked::Broken;
     answer.append(buffer, static_cast<std::size_t>(n));
+    // Read no further than a sound host could send.
+    if (answer.size() > MostAnswerBytes(limits) && !DecodeAnswer(answer, result)) return Asked::Unsound;
   }
   return Asked::Answered;
 }
@@ -131,7 +133,7 @@ std::optional<SandboxResult> RunInHost(const Sandbox& sandbox, const SandboxLimi
       return std::nullopt;
     }
     SandboxResult result;
-    switch (Ask(*host, request, limits.wallSeconds, cancel, result)) {
+    switch (Ask(*host, request, limits, cancel, result)) {
       case Asked::Answered:
         return result;
       case Asked::Cancelled:
@@ -147,6 +149,13 @@ std::optional<SandboxResult> RunInHost(const Sandbox& sandbox, const SandboxLimi
         result.started = true;
         result.fault = "the sandbox host did not answer within " + std::to_string(limits.wallSeconds) + " s and " +
                        std::to_string(kAnswerMarginSeconds) + " s more";
+        return result;
+      case Asked::Unsound:
+        Stop(*host);
+        result = {};
+        result.started = true;
+        result.fault = "the sandbox host's answer was longer than " + std::to_string(MostAnswerBytes(limits)) +
+                       " bytes, more than it keeps of a command's output";
         return result;
       case Asked::Broken:
         Stop(*host);

@@ -29,9 +29,11 @@ std::string FirstSchema(const std::string& id, const std::string& blob) {
 // dialect. A mark is a digest of a verified game: its state `at_present`
 // presents into it ('state'), the state it ended in ('end'), the input it was
 // played with ('input'), or a removed run's canonical recording
-// ('recording'); at_present is 0 but for 'state'. Marks name the run they
-// came from and stay when it is removed, so its game stays refused. The
-// runs verified before marks existed keep their input as one.
+// ('recording'); at_present is 0 but for 'state'. A game the run's
+// recording completes before its own keeps its 'state' and 'end' marks at
+// -at_present - 1 (AsEarlierGameMarks). Marks name the run they came from
+// and stay when it is removed, so its game stays refused. The runs verified
+// before marks existed keep their input as one.
 constexpr const char* kGameMarks =
     "CREATE TABLE game_marks ("
     " kind TEXT NOT NULL CHECK (kind IN ('state', 'end', 'input', 'recording')),"

@@ -86,7 +86,15 @@ struct Verdict {
   // Verified: what identifies the game. A game that has any of an earlier
   // run's marks is a copy of it.
   std::vector<GameMark> marks;
+  // Verified: the state and end marks of the games its recording completes
+  // before its own. Anyone may replay those from the recording once it is
+  // served: each is entered later only under this run's initials.
+  std::vector<GameMark> earlierMarks;
 };
+
+// An earlier game's marks as game_marks keeps them: at a present below 0,
+// apart from every entered game's.
+std::vector<GameMark> AsEarlierGameMarks(const std::vector<GameMark>& marks);
 
 // The queue as the database has it, for the server's metrics and health.
 struct QueueFacts {
@@ -127,7 +135,9 @@ class Store {
   virtual std::optional<Claim> ClaimNext(const std::string& token, long long leaseMs) = 0;
   // Enters the verdict if the claim is still this worker's. A verified game
   // that has a mark of an earlier run (removed ones too) is rejected as a
-  // copy of the earliest such run; else its marks are kept, in the same
+  // copy of the earliest such run, and so is one that an earlier run's
+  // recording completes before its own game, unless sent under that run's
+  // initials; else its marks and its earlier games' are kept, in the same
   // transaction, and its board counted.
   virtual FinishOutcome Finish(const Claim& claim, const Verdict& verdict) = 0;
   // Gives a claim back to the queue at once, not counted as a try (the worker is stopping).

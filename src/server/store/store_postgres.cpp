@@ -253,8 +253,20 @@ class PostgresStore : public Store {
         const Result first = Run("SELECT MIN(m.run_id) FROM game_marks m JOIN " + std::string(kMarkRows) +
                                      " ON m.kind = c.kind AND m.digest = c.digest AND m.at_present = c.at_present",
                                  marks);
-        if (!first.Null(0, 0)) {
-          outcome = {FinishResult::DuplicateGame, first.Int(0, 0)};
+        long long copyOf = first.Null(0, 0) ? 0 : first.Int(0, 0);
+        if (copyOf == 0) {
+          // A game an earlier run's recording completes before its own, sent
+          // under other initials (a removed run's count as other).
+          const Result shown =
+              Run("SELECT MIN(m.run_id) FROM game_marks m JOIN " + std::string(kMarkRows) +
+                      " ON m.kind = c.kind AND m.digest = c.digest AND m.at_present = c.at_present"
+                      " LEFT JOIN runs r ON r.id = m.run_id"
+                      " WHERE r.initials IS NULL OR r.initials <> (SELECT initials FROM runs WHERE id = $4)",
+                  MarkArrays(AsEarlierGameMarks(verdict.marks)).Add(claim.id));
+          if (!shown.Null(0, 0)) copyOf = shown.Int(0, 0);
+        }
+        if (copyOf != 0) {
+          outcome = {FinishResult::DuplicateGame, copyOf};
           reason = CopyReason(outcome.duplicateOf);
         }
       }
@@ -268,6 +280,10 @@ class PostgresStore : public Store {
         Run("INSERT INTO game_marks (kind, digest, at_present, run_id) SELECT c.kind, c.digest, c.at_present, $4 FROM " +
                 std::string(kMarkRows),
             owned.Add(claim.id));
+        // The first run to show an earlier game keeps it.
+        Run("INSERT INTO game_marks (kind, digest, at_present, run_id) SELECT c.kind, c.digest, c.at_present, $4 FROM " +
+                std::string(kMarkRows) + " ON CONFLICT DO NOTHING",
+            MarkArrays(AsEarlierGameMarks(verdict.earlierMarks)).Add(claim.id));
         Run("INSERT INTO boards (board, runs) VALUES ($1, 1) ON CONFLICT (board) DO UPDATE SET runs = boards.runs + 1",
             Params().Add(verdict.board));
       } else {

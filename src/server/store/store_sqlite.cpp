@@ -284,7 +284,9 @@ class SqliteStore : public Store {
       }
       std::string reason = verdict.reason;
       if (outcome.result == FinishResult::Done && verdict.verified) {
-        if (const long long first = EarliestMarked(verdict.marks)) {
+        long long first = EarliestMarked(verdict.marks);
+        if (first == 0) first = EarliestShownElsewhere(AsEarlierGameMarks(verdict.marks), claim.id);
+        if (first != 0) {
           outcome = {FinishResult::DuplicateGame, first};
           reason = CopyReason(first);
         }
@@ -306,6 +308,13 @@ class SqliteStore : public Store {
         s.Step();
         if (verified) {
           for (const GameMark& mark : verdict.marks) AddMark(mark.kind, mark.digest, mark.at, claim.id);
+          // The first run to show an earlier game keeps it.
+          Statement add(db_, "INSERT INTO game_marks (kind, digest, at_present, run_id) VALUES (?1, ?2, ?3, ?4)"
+                             " ON CONFLICT DO NOTHING");
+          for (const GameMark& mark : AsEarlierGameMarks(verdict.earlierMarks)) {
+            add.Bind(1, mark.kind).Bind(2, mark.digest).Bind(3, mark.at).Bind(4, claim.id).Step();
+            add.Reset();
+          }
           Statement(db_, "INSERT INTO boards (board, runs) VALUES (?1, 1) ON CONFLICT (board) DO UPDATE SET runs = runs + 1")
               .Bind(1, verdict.board)
               .Step();
@@ -478,6 +487,23 @@ class SqliteStore : public Store {
     Statement s(db_, "SELECT run_id FROM game_marks WHERE kind = ?1 AND digest = ?2 AND at_present = ?3");
     for (const GameMark& mark : marks) {
       s.Bind(1, mark.kind).Bind(2, mark.digest).Bind(3, mark.at);
+      if (s.Step() && (first == 0 || s.Int(0) < first)) first = s.Int(0);
+      s.Reset();
+    }
+    return first;
+  }
+
+  // The earliest run whose recording completes a game with one of these
+  // earlier-game marks before its own, sent under other initials than run
+  // `id` (a removed run's count as other); 0: none.
+  long long EarliestShownElsewhere(const std::vector<GameMark>& marks, long long id) {
+    long long first = 0;
+    Statement s(db_,
+                "SELECT m.run_id FROM game_marks m LEFT JOIN runs r ON r.id = m.run_id"
+                " WHERE m.kind = ?1 AND m.digest = ?2 AND m.at_present = ?3"
+                " AND (r.initials IS NULL OR r.initials <> (SELECT initials FROM runs WHERE id = ?4))");
+    for (const GameMark& mark : marks) {
+      s.Bind(1, mark.kind).Bind(2, mark.digest).Bind(3, mark.at).Bind(4, id);
       if (s.Step() && (first == 0 || s.Int(0) < first)) first = s.Int(0);
       s.Reset();
     }

@@ -53,15 +53,21 @@ void WriteRecordingFile(const std::string& file, const std::string& recording) {
   if (!written) throw ReplayFault("cannot write the recording to " + file + ": " + std::strerror(error));
 }
 
-// What identifies a verified game: its state from thirty seconds of play on
-// (no two players reach the same state that far in), the state it ended in,
-// and the input it was played with.
-std::vector<GameMark> GameMarks(const GameSummary& game, const std::string& gameKey) {
+// What identifies a game by its play: its state from thirty seconds of play
+// on (no two players reach the same state that far in) and the state it
+// ended in.
+std::vector<GameMark> PlayMarks(const GameSummary& game) {
   std::vector<GameMark> marks;
   for (const GameCheckpoint& point : game.checkpoints) {
     if (point.at >= kCopyFromPresent) marks.push_back({"state", point.digest, point.at});
   }
   marks.push_back({"end", game.endDigest, 0});
+  return marks;
+}
+
+// What identifies a verified game: its play, and the input it was played with.
+std::vector<GameMark> GameMarks(const GameSummary& game, const std::string& gameKey) {
+  std::vector<GameMark> marks = PlayMarks(game);
   marks.push_back({"input", gameKey, 0});
   return marks;
 }
@@ -104,6 +110,12 @@ Verdict Judge(const SandboxResult& run, const SandboxLimits& limits, const Recor
   verdict.start = kept->start;
   verdict.gameKey = Sha256Hex(CanonicalPrefix(recording, kept->end));
   verdict.marks = GameMarks(*kept, verdict.gameKey);
+  // The games before it are in the recording too, for whoever replays it.
+  for (const GameSummary& game : summary.games) {
+    if (game.kept) continue;
+    const std::vector<GameMark> marks = PlayMarks(game);
+    verdict.earlierMarks.insert(verdict.earlierMarks.end(), marks.begin(), marks.end());
+  }
   return verdict;
 }
 
