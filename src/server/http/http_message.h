@@ -31,6 +31,8 @@ struct HttpResponse {
   bool close = false;  // the connection closes after this answer
 };
 
+// Header names compare without regard to case.
+bool SameName(std::string_view a, std::string_view b);
 // The first header of that name (any case), or null.
 const std::string* FindHeader(const HeaderList& headers, std::string_view name);
 // The first query value of that name, or empty.

@@ -89,7 +89,7 @@ int StatusOf(const beast::error_code& ec) {
 std::vector<std::string> ForwardedFor(const HttpRequest& request) {
   std::vector<std::string> lines;
   for (const auto& [name, value] : request.headers) {
-    if (name.size() == 15 && strncasecmp(name.c_str(), "X-Forwarded-For", 15) == 0) lines.push_back(value);
+    if (SameName(name, "X-Forwarded-For")) lines.push_back(value);
   }
   return lines;
 }

@@ -1,16 +1,10 @@
 #include "server/http/request_framing.h"
 
-#include <strings.h>
-
 #include "server/http/request_text.h"
 
 namespace zo::scores {
 
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
